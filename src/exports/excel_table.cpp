@@ -1,0 +1,7 @@
+#include "exports/excel_table.h"
+
+namespace norva {
+
+void ExportExcelTable(Machine& /*m*/, RunState& /*s*/) {}
+
+}  // namespace norva

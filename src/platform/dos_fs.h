@@ -1,0 +1,86 @@
+#pragma once
+// DOS drives and paths on the host file system. Drive C: is the host directory
+// given as its root ("/" in the program, a scratch directory in tests); no other
+// drive exists. Host names that are valid 8.3 names show upper-cased; others
+// get short aliases (first six legal characters, "~" and a number, up to three
+// characters of the last extension). Every DOS path component is resolved
+// against the host directory case-insensitively, by name or by alias.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norva {
+
+namespace attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolume = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+constexpr uint8_t kAny = 0x3F;
+}  // namespace attr
+
+struct DosDirEntry {
+  std::string name;       // the DOS name: 8.3, upper case
+  std::string host_name;  // the name on the host
+  uint8_t attr = 0;
+  uint64_t size = 0;
+};
+
+// The state of one FindFirst/FindNext search.
+struct DosSearch {
+  std::vector<DosDirEntry> matches;
+  std::size_t next = 0;
+};
+
+class DosFs {
+ public:
+  // host_root: the host directory that is C:\ . host_cwd: where the program
+  // starts; it must lie inside host_root (else C:\ is current).
+  explicit DosFs(std::string host_root = "/", std::string host_cwd = {});
+
+  char CurrentDrive() const { return 'C'; }
+  // The current directory with its drive, "C:\WORK" or "C:\" for the root.
+  std::string CurrentDir() const;
+  // 0, or a DOS error number (3 path not found, 15 invalid drive). Also makes the
+  // path's drive current.
+  int ChangeDir(std::string_view dos_path);
+
+  // A DOS file specification (directory part optional) and an attribute mask:
+  // normal files always match; hidden, system and directory entries only when
+  // their bits are in the mask. The directory's "." and ".." come first, as on
+  // DOS, except at a root. Returns 0, or 18 when nothing matches, or 3.
+  int FindFirst(std::string_view spec, uint8_t attr_mask, DosSearch& search, DosDirEntry& entry);
+  int FindNext(DosSearch& search, DosDirEntry& entry);
+
+  // The host path of an existing file. Returns 0 or a DOS error number.
+  int ResolveExisting(std::string_view dos_path, std::string& host_path) const;
+  // The host path at which to create a file: the directory must exist; the name
+  // is as spelled unless an entry of that name exists in another case or
+  // under an alias, which is then the one replaced.
+  int ResolveForCreate(std::string_view dos_path, std::string& host_path) const;
+
+  // Makes a DOS path absolute ("C:\DIR\NAME"), upper-cased, "." and ".." applied.
+  // Returns false for a drive that does not exist.
+  bool Absolute(std::string_view dos_path, std::string& absolute) const;
+
+  // The DOS entries of a host directory, in host order with aliases assigned.
+  static std::vector<DosDirEntry> ListHostDir(const std::string& host_dir);
+  // True when `name` is a valid 8.3 DOS name, ignoring case.
+  static bool IsValid83(std::string_view name);
+  // DOS wildcard match of an 8.3 name against a pattern such as "*.FA".
+  static bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+  const std::string& HostRoot() const { return host_root_; }
+
+ private:
+  int ResolveDir(std::string_view absolute_dir, std::string& host_dir) const;
+
+  std::string host_root_;  // without a trailing slash, "" for "/"
+  std::string cwd_;        // DOS components below the root, "WORK\DATA" or ""
+};
+
+}  // namespace norva

@@ -1,0 +1,241 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/io_error.h"
+
+namespace norva {
+
+namespace {
+constexpr std::size_t kReadBlock = 1 << 18;
+constexpr std::size_t kWriteBlock = 1 << 18;
+
+// Position of the first CR, LF or Ctrl-Z in [p, end), or end.
+const char* FindLineStop(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == '\r' || c == '\n' || c == 26) {
+      return p;
+    }
+  }
+  return end;
+}
+}  // namespace
+
+int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name) {
+  Close();
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return DosErrorFromErrno(errno, kErrFileNotFound);
+  }
+  fd_ = fd;
+  name_ = dos_name;
+  buf_.resize(kReadBlock);
+  pos_ = len_ = 0;
+  physical_end_ = false;
+  return 0;
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool InputFile::Fill() {
+  if (fd_ < 0) {
+    RaiseIoError(kErrFileNotOpen, name_);
+  }
+  if (physical_end_) {
+    return false;
+  }
+  pos_ = len_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      RaiseIoError(kErrReadFault, name_);
+    }
+    if (n == 0) {
+      physical_end_ = true;
+      return false;
+    }
+    len_ = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool InputFile::Eof() { return AtEnd(); }
+
+void InputFile::SkipLineEnd() {
+  if (AtEnd()) {
+    return;
+  }
+  char c = buf_[pos_];
+  if (c == '\n') {
+    ++pos_;
+  } else if (c == '\r') {
+    ++pos_;
+    if ((pos_ < len_ || Fill()) && buf_[pos_] == '\n') {
+      ++pos_;
+    }
+  }
+}
+
+bool InputFile::ReadLineChar(char& c) {
+  if (AtEnd()) {
+    return false;
+  }
+  char b = buf_[pos_];
+  if (b == '\r' || b == '\n') {
+    return false;
+  }
+  c = b;
+  ++pos_;
+  return true;
+}
+
+std::string_view InputFile::ReadLine(std::size_t keep) {
+  line_.clear();
+  bool in_buffer = true;  // the line so far lies in buf_ from `start`
+  std::size_t start = pos_;
+  std::size_t kept = 0;
+  for (;;) {
+    if (pos_ == len_) {
+      if (in_buffer) {
+        line_.assign(buf_.data() + start, kept);
+        in_buffer = false;
+      }
+      if (!Fill()) {
+        break;
+      }
+    }
+    const char* p = buf_.data() + pos_;
+    const char* end = buf_.data() + len_;
+    const char* stop = FindLineStop(p, end);
+    std::size_t n = static_cast<std::size_t>(stop - p);
+    std::size_t take = std::min(n, keep - kept);
+    if (!in_buffer) {
+      line_.append(p, take);
+    }
+    kept += take;
+    pos_ += n;
+    if (stop != end) {
+      break;
+    }
+  }
+  std::string_view result = in_buffer ? std::string_view(buf_.data() + start, kept)
+                                      : std::string_view(line_);
+  if (in_buffer) {
+    // SkipLineEnd may refill the buffer, so keep the line safe first.
+    if (pos_ + 1 >= len_ && pos_ < len_ && buf_[pos_] == '\r') {
+      line_.assign(result);
+      result = line_;
+    }
+  }
+  SkipLineEnd();
+  return result;
+}
+
+int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_name) {
+  Abandon();
+  struct stat st {};
+  // DOS refuses to rewrite a read-only file or a directory; so do we, even as root.
+  if (::stat(host_path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+    return kErrAccessDenied;
+  }
+  target_ = host_path;
+  name_ = dos_name;
+  std::size_t slash = host_path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : host_path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  temp_ = dir + "." + base + ".norva-XXXXXX";
+  std::vector<char> templ(temp_.begin(), temp_.end());
+  templ.push_back('\0');
+  int fd = ::mkstemp(templ.data());
+  if (fd < 0) {
+    temp_.clear();
+    return DosErrorFromErrno(errno, kErrPathNotFound);
+  }
+  temp_ = templ.data();
+  ::fchmod(fd, 0644 & ~[] {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }());
+  fd_ = fd;
+  buf_.resize(kWriteBlock);
+  used_ = 0;
+  return 0;
+}
+
+void OutputFile::Flush() {
+  std::size_t done = 0;
+  while (done < used_) {
+    ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      RaiseIoError(kErrWriteFault, name_);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  used_ = 0;
+}
+
+void OutputFile::WriteSlow(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == buf_.size()) {
+      Flush();
+    }
+    std::size_t n = std::min(text.size(), buf_.size() - used_);
+    std::memcpy(buf_.data() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void OutputFile::Close() {
+  if (fd_ < 0) {
+    return;
+  }
+  Flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    RaiseIoError(kErrWriteFault, name_);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    RaiseIoError(DosErrorFromErrno(err, kErrAccessDenied), name_);
+  }
+  temp_.clear();
+}
+
+void OutputFile::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+}  // namespace norva

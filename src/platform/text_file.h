@@ -1,0 +1,106 @@
+#pragma once
+// DOS text files on host files. Reads: a line ends at CR LF, a lone CR or a
+// lone LF; Ctrl-Z (26) or the physical end ends the file; reading past the end
+// gives empty lines. Writes: every line ends in CR LF; an output goes to a
+// temporary file beside its target and replaces the target only on Close, so
+// an unfinished run never destroys an existing file.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norva {
+
+class InputFile {
+ public:
+  static constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { Close(); }
+
+  // Returns 0 or a DOS error number.
+  int OpenHost(const std::string& host_path, std::string_view dos_name);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+
+  bool Eof();
+  // Reads one line and its line end. The first `keep` characters are returned
+  // (valid until the next read); the rest of the line is skipped.
+  std::string_view ReadLine(std::size_t keep = kWhole);
+  // One character of the current line; false at a line end or the file's end
+  // (the line end is not taken).
+  bool ReadLineChar(char& c);
+  // Takes the line end at the read position, if any.
+  void SkipLineEnd();
+
+ private:
+  bool Fill();  // false at the physical end
+  bool AtEnd() {
+    return (pos_ == len_ && !Fill()) || buf_[pos_] == 26;
+  }
+
+  int fd_ = -1;
+  std::string name_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool physical_end_ = false;
+  std::string line_;
+};
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // An output never closed (the program ended early) leaves the target alone.
+  ~OutputFile() { Abandon(); }
+
+  // Creates the temporary file beside `host_path`. Returns 0 or a DOS error number.
+  int CreateHost(const std::string& host_path, std::string_view dos_name);
+  // Flushes and puts the file in place of its target; errors end the program.
+  void Close();
+  // Drops the temporary file; the target is left as it was.
+  void Abandon();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+  const std::string& HostPath() const { return target_; }
+
+  void Write(std::string_view text) {
+    if (text.size() > buf_.size() - used_) {
+      WriteSlow(text);
+      return;
+    }
+    std::copy(text.begin(), text.end(), buf_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += text.size();
+  }
+  void Write(char c) {
+    if (used_ == buf_.size()) {
+      Flush();
+    }
+    buf_[used_++] = c;
+  }
+  void WriteLn(std::string_view text = {}) {
+    Write(text);
+    Write(std::string_view("\r\n", 2));
+  }
+
+ private:
+  void Flush();
+  void WriteSlow(std::string_view text);
+
+  int fd_ = -1;
+  std::string name_;
+  std::string target_;
+  std::string temp_;
+  std::vector<char> buf_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace norva

@@ -1,0 +1,7 @@
+#include "reference/jdb.h"
+
+namespace norva {
+
+void LoadJDatabase(Machine& /*m*/, RunState& /*s*/) {}
+
+}  // namespace norva

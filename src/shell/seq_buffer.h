@@ -1,0 +1,57 @@
+#pragma once
+// The bases of the current record at positions 1..n. The buffer grows for long
+// records; every position after the record reads as the 0 filler, and a few
+// bytes of zero padding after the last one let searches read ahead without a
+// bounds test.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace norva {
+
+class SeqBuffer {
+ public:
+  static constexpr int32_t kInitial = 1000;
+  static constexpr int32_t kPadding = 64;
+
+  SeqBuffer() : bytes_(static_cast<std::size_t>(kInitial + 1 + kPadding), 0) {}
+
+  // Zeroes positions 1..used (the previous record's bases).
+  void Reset(int32_t used) {
+    if (used > 0) {
+      std::memset(bytes_.data() + 1, 0, static_cast<std::size_t>(used));
+    }
+  }
+  // Stores `n` bytes from position `pos` on, growing the buffer as needed.
+  void Put(int32_t pos, const char* src, int32_t n) {
+    Reserve(pos + n - 1);
+    std::memcpy(bytes_.data() + pos, src, static_cast<std::size_t>(n));
+  }
+  void Set(int32_t pos, uint8_t c) {
+    Reserve(pos);
+    bytes_[static_cast<std::size_t>(pos)] = c;
+  }
+  // The byte at a position within the capacity; 0 for positions outside it.
+  uint8_t operator[](int32_t pos) const {
+    return (pos >= 1 && pos < Capacity()) ? bytes_[static_cast<std::size_t>(pos)] : 0;
+  }
+  // Position 1 is data()[1]; data()[0] and the padding after the capacity are 0.
+  const uint8_t* data() const { return bytes_.data(); }
+  uint8_t* data() { return bytes_.data(); }
+  int32_t Capacity() const { return static_cast<int32_t>(bytes_.size()) - kPadding; }
+  void Reserve(int32_t last_pos) {
+    if (last_pos >= Capacity()) {
+      std::size_t want = bytes_.size();
+      while (static_cast<int32_t>(want) - kPadding <= last_pos) {
+        want *= 2;
+      }
+      bytes_.resize(want, 0);
+    }
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace norva

@@ -1,7 +1,9 @@
 // norva: the VDJ sequence analysis program in a terminal.
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "platform/dos_fs.h"
 #include "platform/io_error.h"
@@ -11,11 +13,17 @@
 #include "shell/startup.h"
 
 int main() {
-  std::unique_ptr<norva::Backend> backend = norva::MakeTerminalBackend();
+  std::unique_ptr<norva::Backend> backend;
+  try {
+    backend = norva::MakeTerminalBackend();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "norva: %s\n", e.what());
+    return 1;
+  }
   norva::DosFs fs("/");
   int code = 0;
   std::string message;
-  {
+  try {
     norva::Machine machine(*backend, fs);
     auto state = std::make_unique<norva::RunState>();
     try {
@@ -25,6 +33,13 @@ int main() {
       message = e.message;
     }
     // The state's open files are closed (and unfinished outputs removed) here.
+  } catch (const std::bad_alloc&) {
+    // Whatever fails, the terminal is given back before the message shows.
+    code = 203;
+    message = "Runtime error 203: heap overflow error";
+  } catch (const std::exception& e) {
+    code = 1;
+    message = std::string("norva: ") + e.what();
   }
   backend->Restore();
   if (!message.empty()) {

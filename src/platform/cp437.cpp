@@ -53,7 +53,7 @@ constexpr char kAscii[] =
     "EaAooouuyOUcLYPf"   // 90-9F
     "aiounNao?--%%!<>"   // A0-AF
     "###|++++++|+++++"   // B0-BF
-    "+++++-+++++++=++"   // C0-CF
+    "++++-++++++++=++"   // C0-CF
     "++++++++++++#_##"   // D0-DF: DE, the bar, stays solid
     "aBGpSsutFTOd8fen"   // E0-EF
     "=+><||/~o..vn2# ";  // F0-FF

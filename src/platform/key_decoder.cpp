@@ -122,6 +122,8 @@ void KeyDecoder::Byte(uint8_t b, uint64_t now_ms, std::vector<PcKey>& out) {
       if (b >= 'A' && b <= 'E') {
         out.push_back(Ext(static_cast<uint8_t>(keys::kF1 + (b - 'A'))));
         Reset();
+      } else if (b >= 0x40 && b <= 0x7E) {
+        Reset();  // no such key
       } else {
         Reset();
         Ground(b, now_ms, out);

@@ -1,0 +1,118 @@
+#include "reference/db_files.h"
+
+#include <algorithm>
+
+namespace norva {
+
+namespace {
+
+// One line of the file; past the end it is empty.
+std::string_view NextLine(InputFile& F) {
+  return F.ReadLine(kDbLineMax);
+}
+
+int16_t NextInteger(InputFile& F) {
+  return ReadIntegerLine(NextLine(F));
+}
+
+}  // namespace
+
+int16_t ReadIntegerLine(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+    negative = line[i] == '-';
+    ++i;
+  }
+  if (i == line.size()) {
+    return 0;
+  }
+  // Kept below 2^16 as it grows, so any run of digits is safe to read.
+  int32_t value = 0;
+  for (; i < line.size(); ++i) {
+    char c = line[i];
+    if (c < '0' || c > '9') {
+      return 0;
+    }
+    value = std::min(value * 10 + (c - '0'), 65536);
+  }
+  value = negative ? -value : value;
+  if (value < INT16_MIN || value > INT16_MAX) {
+    return 0;
+  }
+  return static_cast<int16_t>(value);
+}
+
+DbReadResult ReadVDatabase(InputFile& F, RunState& s) {
+  s.VTable.fill(VEntry{});
+  // Lines of rows or records beyond the table go here, so later records stay
+  // aligned with the file.
+  VEntry spare;
+  DbReadResult r;
+  while (!F.Eof()) {
+    const bool fits = r.Records < kMaxVEntries;
+    VEntry& e = fits ? s.VTable[static_cast<std::size_t>(r.Records)] : spare;
+    e.VName = NextLine(F);
+    e.VMotif = NextLine(F);
+    e.VMotifOffset = NextInteger(F);
+    e.VAltMotif = NextLine(F);
+    e.VAltMotifOffset = NextInteger(F);
+    e.Cdr3StartMotif = NextLine(F);
+    e.Cdr3StartAltMotif = NextLine(F);
+    e.Cdr3StartOffset = NextInteger(F);
+    e.SubfamilyCount = NextInteger(F);
+    for (int k = 0; k < e.SubfamilyCount; ++k) {
+      if (k < kMaxSubfamilies) {
+        const auto row = static_cast<std::size_t>(k);
+        e.SubfamilySuffix[row] = NextLine(F);
+        e.SubfamilyMotif1[row] = NextLine(F);
+        e.SubfamilyMotif2[row] = NextLine(F);
+      } else {
+        NextLine(F);
+        NextLine(F);
+        NextLine(F);
+      }
+    }
+    if (e.SubfamilyCount > kMaxSubfamilies) {
+      // Only the rows held count, so nothing reads past them.
+      e.SubfamilyCount = kMaxSubfamilies;
+      if (fits) {
+        ++r.RowsDropped;
+      }
+    }
+    if (!F.Eof()) {
+      NextLine(F);  // the separator
+    }
+    ++r.Records;
+  }
+  r.Stored = std::min(r.Records, kMaxVEntries);
+  s.VCount = static_cast<int16_t>(r.Stored);
+  return r;
+}
+
+DbReadResult ReadJDatabase(InputFile& F, RunState& s) {
+  s.JTable.fill(JEntry{});
+  JEntry spare;
+  DbReadResult r;
+  while (!F.Eof()) {
+    JEntry& e = r.Records < kMaxJEntries ? s.JTable[static_cast<std::size_t>(r.Records)] : spare;
+    e.JName = NextLine(F);
+    e.JMotif = NextLine(F);
+    e.JMotifOffset = NextInteger(F);
+    e.JAltMotif = NextLine(F);
+    e.JAltMotifOffset = NextInteger(F);
+    e.Cdr3EndMotif = NextLine(F);
+    if (!F.Eof()) {
+      NextLine(F);  // the separator
+    }
+    ++r.Records;
+  }
+  r.Stored = std::min(r.Records, kMaxJEntries);
+  s.JCount = static_cast<int16_t>(r.Stored);
+  return r;
+}
+
+}  // namespace norva

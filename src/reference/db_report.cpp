@@ -1,0 +1,29 @@
+#include "reference/db_report.h"
+
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace norva {
+
+void ReportDbExcess(Machine& m, char gene, const DbReadResult& r, int capacity) {
+  if (r.Records <= r.Stored && r.RowsDropped == 0) {
+    return;
+  }
+  const std::string g(1, gene);
+  m.WriteLn();
+  if (r.Records > r.Stored) {
+    m.WriteLn("The " + g + " database holds " + std::to_string(r.Records) +
+              " entries; only the first " + std::to_string(capacity) + " were loaded.");
+  }
+  if (r.RowsDropped > 0) {
+    m.WriteLn(std::to_string(r.RowsDropped) + " " + g + " entries have more than " +
+              std::to_string(kMaxSubfamilies) + " subfamily rows; only the first " +
+              std::to_string(kMaxSubfamilies) + " of each were loaded.");
+  }
+  m.WriteLn("Press <Enter> to continue");
+  while (m.ReadKey() != keys::kEnter) {
+  }
+}
+
+}  // namespace norva

@@ -1,6 +1,168 @@
 #include "identify/identification_run.h"
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "identify/annotated_header.h"
+#include "identify/cdr3.h"
+#include "picker/directory_dialogs.h"
+#include "picker/file_dialogs.h"
+#include "platform/keyboard.h"
+#include "reference/jdb.h"
+#include "reference/run_settings.h"
+#include "reference/vdb.h"
+#include "shell/fasta.h"
+
 namespace norva {
+
+namespace {
+
+constexpr const char* kIntroLines[] = {
+    "This routine will read in your Fasta (.fa) files",
+    "and identify V family and J usage as well as in-frame CDR3.",
+    "The results are stored in the header for each sequence.",
+    "This version does not identify family members. COMING SOON.",
+    "THE CLEAN UP AND MID OPTIONS MUST BE RUN FIRST BECAUSE THE SEQUENCES",
+    "MUST BE + STRAND AND STRIPPED OF MID AND C SEQUENCES FIRST!",
+};
+constexpr const char* kEnterOrEsc = "Press <ENTER> to Continue or <ESC> to Return to the Main Menu";
+constexpr const char* kChooseInput = "Press <Enter> to choose a Fasta file to input";
+constexpr const char* kNameOutput = "Press <Enter> to name the file for output";
+constexpr const char* kWorking = "Identifying V, J and CDR3. This can take several minutes!";
+constexpr const char* kBePatient = "Be Patient...";
+constexpr const char* kAnalyzed = "No. of sequences analyzed : ";
+constexpr const char* kFinished = "Finished the analysis of ";
+constexpr const char* kSequences = " sequences.";
+constexpr const char* kProcessedIn = "Your processed data are in file :";
+constexpr const char* kPressEnter = "Press <ENTER> to continue";
+constexpr const char* kFaMask = "*.FA";
+constexpr const char* kFaExt = "FA";
+constexpr int32_t kProgressStep = 1000;
+
+// The count right-aligned in 7 characters.
+std::string Count7(int32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(n));
+  return buf;
+}
+
+void WaitForEnter(Machine& m, RunState& s) {
+  do {
+    s.LastKey = static_cast<char>(m.ReadKey());
+  } while (s.LastKey != static_cast<char>(keys::kEnter));
+}
+
+char UpCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void ShowSummary(Machine& m, RunState& s, const IdentifyCounters& c) {
+  m.WriteLn();
+  m.WriteLn();
+  m.WriteLn(kFinished + std::to_string(c.SeqCount) + kSequences);
+  m.WriteLn();
+  const struct {
+    const char* label;
+    int32_t count;
+  } lines[] = {
+      {"      Productive :", c.ProductiveCount},
+      {"    Unproductive :", c.SeqCount - c.ProductiveCount},
+      {"      No V found :", c.NoVCount},
+      {"      No J found :", c.NoJCount},
+      {" V Cys not found :", c.NoCysCount},
+      {"J FGXG not found :", c.NoFgxgCount},
+      {"    Out of Frame :", c.OutOfFrameCount},
+      {"     Term. Codon :", c.TermCodonCount},
+  };
+  for (const auto& line : lines) {
+    m.WriteLn(line.label + Count7(line.count));
+  }
+  m.WriteLn();
+  m.WriteLn(std::string(kProcessedIn) + s.OutputName.Str());
+  m.WriteLn(kPressEnter);
+  WaitForEnter(m, s);
+  m.ClrScr();
+}
+
+}  // namespace
+
+void IdentifyRecord(RunState& s, GeneSearch& g, RecordResults& r, IdentifyCounters& c) {
+  r.Reset();
+  g.LoadRecord(s);
+  LocateJ(s, g, r);
+  if (!r.JFound) {
+    ++c.NoJCount;
+  }
+  LocateV(s, g, r);
+  if (!r.VFound) {
+    ++c.NoVCount;
+  }
+  if (r.VFound) {
+    RecogniseSubfamily(s, g, r);
+    FindCysteineEnd(s, g, r);
+    if (!r.CysFound) {
+      ++c.NoCysCount;
+    }
+  }
+  if (r.JFound) {
+    FindJEnd(s, g, r);
+    if (!r.FgxgFound) {
+      ++c.NoFgxgCount;
+    }
+  }
+  char code;
+  std::string_view text;
+  if (r.CysFound && r.FgxgFound) {
+    TestFrame(s, r);
+    if (!r.InFrame) {
+      ++c.OutOfFrameCount;
+      code = header::kOutOfFrame;
+      text = header::kOutOfFrameText;
+    } else if (r.HasStop) {
+      ++c.TermCodonCount;
+      code = header::kStopCodon;
+      text = r.ResultText.View();
+    } else {
+      ++c.ProductiveCount;
+      code = header::kProductive;
+      text = r.ResultText.View();
+    }
+  } else {
+    code = header::kUnidentified;
+    text = (r.VFound && r.JFound) ? header::kEndsNotFoundText : header::kNotIdentifiedText;
+  }
+  header::Identification id;
+  id.Origin = s.OriginName.View();
+  if (r.VFound) {
+    id.VLabel = r.VLabel.View();
+  }
+  if (r.JFound) {
+    id.JLabel = r.JLabel.View();
+  }
+  id.FunctionCode = code;
+  id.ResultText = text;
+  id.Cdr3Start = r.Cdr3Start;
+  id.Cdr3End = r.Cdr3End;
+  header::WriteIdentification(s.CurHeader, s.HeaderTemplate.View(), id);
+}
+
+void IdentifyRecords(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
+                     const std::function<void(int32_t)>& progress, GeneSearch::Kind kind) {
+  auto g = std::make_unique<GeneSearch>(s, kind);
+  RecordResults r;
+  // At least the record after the first header; the last one is the one in
+  // which the reader reached the end.
+  do {
+    ReadFastaRecord(s, in);
+    IdentifyRecord(s, *g, r, c);
+    WriteFastaRecord(s, 1, s.SeqLen, out);
+    ++c.SeqCount;
+    if (c.SeqCount % kProgressStep == 0 && progress) {
+      progress(c.SeqCount);
+    }
+  } while (!in.Eof());
+}
 
 void RunIdentification(Machine& /*m*/, RunState& /*s*/) {}
 

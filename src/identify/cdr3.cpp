@@ -1,0 +1,161 @@
+#include "identify/cdr3.h"
+
+#include <algorithm>
+
+#include "identify/annotated_header.h"
+
+namespace norva {
+
+void FindCysteineEnd(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  const VEntry& e = s.VTable[static_cast<std::size_t>(r.VIndex - 1)];
+  const GeneSearch::VMotifs& v = g.V(r.VIndex);
+  const int32_t D = e.Cdr3StartOffset;
+  const int32_t F = r.VRef - D + 1;
+  const bool has_alt = v.Cdr3StartAlt.Text != kNoMotif;
+  // Near F with one mismatch, then wider windows exactly; main motif first in each.
+  struct Search {
+    int32_t from;
+    int32_t till;
+    uint8_t mismatch;
+  } const searches[] = {{F, F + 4, 1}, {F, F + 6, 0}, {F - 2, F + 4, 0}};
+  int32_t p = 0;
+  for (const Search& w : searches) {
+    p = g.Find(w.from, w.till, v.Cdr3Start, w.mismatch);
+    if (p == 0 && has_alt) {
+      p = g.Find(w.from, w.till, v.Cdr3StartAlt, w.mismatch);
+    }
+    if (p != 0) {
+      break;
+    }
+  }
+  if (p == 0) {
+    return;
+  }
+  const int32_t start = D - 1 + p;
+  // A position that does not fit the header's field counts as not found.
+  if (header::FitsNumberField(start)) {
+    r.CysFound = true;
+    r.Cdr3Start = start;
+  }
+}
+
+void FindJEnd(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  (void)s;
+  const PackedMotif& motif = g.J(r.JIndex).Cdr3End;
+  const int32_t E = r.JRef - 8;
+  int32_t p = g.Find(E, E + 8, motif, 1);
+  if (p == 0) {
+    p = g.Find(E - 1, E + 7, motif, 1);
+  }
+  if (p == 0) {
+    p = g.Find(E + 1, E + 9, motif, 1);
+  }
+  if (p == 0) {
+    return;
+  }
+  const int32_t end = p + 8;
+  if (header::FitsNumberField(end)) {
+    r.FgxgFound = true;
+    r.Cdr3End = end;
+  }
+}
+
+void TestFrame(const RunState& s, RecordResults& r) {
+  // The span's length, as the gathered text of at most 255 bases would have it.
+  const int64_t span = static_cast<int64_t>(r.Cdr3End) - r.Cdr3Start + 1;
+  const int64_t length = std::clamp<int64_t>(span, 0, kMaxCdr3);
+  r.InFrame = length % 3 == 0;
+  if (!r.InFrame) {
+    return;
+  }
+  TranslateRange(s, r.Cdr3Start, r.Cdr3End, r.ResultText);
+  r.HasStop = r.ResultText.View().find('*') != std::string_view::npos;
+}
+
+void TranslateRange(const RunState& s, int32_t First, int32_t Last, ShortString<255>& out) {
+  out.Clear();
+  int64_t k = First;
+  do {
+    const auto p = static_cast<int32_t>(k);
+    out.Append(TranslateCodon(static_cast<char>(s.SeqBuf[p]), static_cast<char>(s.SeqBuf[p + 1]),
+                              static_cast<char>(s.SeqBuf[p + 2])));
+    k += 3;
+  } while (k <= Last && out.size() < ShortString<255>::kCapacity);
+}
+
+namespace {
+
+int BaseIndex(char c) {
+  switch (c) {
+    case 'A':
+      return 0;
+    case 'C':
+      return 1;
+    case 'G':
+      return 2;
+    case 'T':
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+// Amino acids by first and second base (A C G T), for a third base of
+// A, G, C, T; then the letter for R and Y, and for any other character.
+struct CodonBox {
+  char a, g, c, t, r, y, other;
+};
+constexpr CodonBox kCodonBoxes[4][4] = {
+    // AA, AC, AG, AT
+    {{'K', 'K', 'N', 'N', 'K', 'N', '.'},
+     {'T', 'T', 'T', 'T', 'T', 'T', 'T'},
+     {'R', 'R', 'S', 'S', 'R', 'S', '.'},
+     {'I', 'M', 'I', 'I', '.', 'I', '.'}},
+    // CA, CC, CG, CT
+    {{'Q', 'Q', 'H', 'H', 'Q', 'H', '.'},
+     {'P', 'P', 'P', 'P', 'P', 'P', 'P'},
+     {'R', 'R', 'R', 'R', 'R', 'R', 'R'},
+     {'L', 'L', 'L', 'L', 'L', 'L', 'L'}},
+    // GA, GC, GG, GT
+    {{'E', 'E', 'D', 'D', 'E', 'D', '.'},
+     {'A', 'A', 'A', 'A', 'A', 'A', 'A'},
+     {'G', 'G', 'G', 'G', 'G', 'G', 'G'},
+     {'V', 'V', 'V', 'V', 'V', 'V', 'V'}},
+    // TA, TC, TG, TT
+    {{'*', '*', 'Y', 'Y', '*', 'Y', '.'},
+     {'S', 'S', 'S', 'S', 'S', 'S', 'S'},
+     {'*', 'W', 'C', 'C', '.', 'C', '.'},
+     {'L', 'L', 'F', 'F', 'L', 'F', '.'}},
+};
+
+}  // namespace
+
+char TranslateCodon(char b1, char b2, char b3) {
+  if (b1 == '-') {
+    return '-';
+  }
+  const int i1 = BaseIndex(b1);
+  const int i2 = BaseIndex(b2);
+  if (i1 < 0 || i2 < 0) {
+    return '.';
+  }
+  const CodonBox& box = kCodonBoxes[i1][i2];
+  switch (b3) {
+    case 'A':
+      return box.a;
+    case 'G':
+      return box.g;
+    case 'C':
+      return box.c;
+    case 'T':
+      return box.t;
+    case 'R':
+      return box.r;
+    case 'Y':
+      return box.y;
+    default:
+      return box.other;
+  }
+}
+
+}  // namespace norva

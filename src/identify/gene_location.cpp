@@ -1,0 +1,134 @@
+#include "identify/gene_location.h"
+
+#include <algorithm>
+
+#include "shell/sequence.h"
+
+namespace norva {
+
+void RecordResults::Reset() {
+  JFound = VFound = false;
+  JIndex = VIndex = 0;
+  JRef = VRef = 0;
+  JLabel.Clear();
+  VLabel.Clear();
+  CysFound = FgxgFound = false;
+  Cdr3Start = Cdr3End = 0;
+  InFrame = HasStop = false;
+  ResultText.Clear();
+}
+
+GeneSearch::GeneSearch(const RunState& s, Kind kind) : s_(s), kind_(kind) {
+  v_count_ = std::clamp<int>(s.VCount, 0, kMaxVEntries);
+  j_count_ = std::clamp<int>(s.JCount, 0, kMaxJEntries);
+  for (int i = 0; i < v_count_; ++i) {
+    const VEntry& e = s.VTable[static_cast<std::size_t>(i)];
+    VMotifs& v = v_[static_cast<std::size_t>(i)];
+    v.Main = PackedMotif(e.VMotif.View());
+    v.Alt = PackedMotif(e.VAltMotif.View());
+    v.Cdr3Start = PackedMotif(e.Cdr3StartMotif.View());
+    v.Cdr3StartAlt = PackedMotif(e.Cdr3StartAltMotif.View());
+    for (int k = 0; k < kMaxSubfamilies; ++k) {
+      v.Sub1[static_cast<std::size_t>(k)] =
+          PackedMotif(e.SubfamilyMotif1[static_cast<std::size_t>(k)].View());
+      v.Sub2[static_cast<std::size_t>(k)] =
+          PackedMotif(e.SubfamilyMotif2[static_cast<std::size_t>(k)].View());
+    }
+  }
+  for (int i = 0; i < j_count_; ++i) {
+    const JEntry& e = s.JTable[static_cast<std::size_t>(i)];
+    JMotifs& j = j_[static_cast<std::size_t>(i)];
+    j.Main = PackedMotif(e.JMotif.View());
+    j.Alt = PackedMotif(e.JAltMotif.View());
+    j.Cdr3End = PackedMotif(e.Cdr3EndMotif.View());
+  }
+}
+
+void GeneSearch::LoadRecord(const RunState& s) {
+  if (kind_ == Kind::kPlanes) {
+    planes_.Load(s);
+  }
+}
+
+int32_t GeneSearch::Find(int32_t From, int32_t Till, const PackedMotif& motif,
+                         uint8_t MaxMismatch) const {
+  if (kind_ == Kind::kPlain) {
+    return FindApprox(s_, From, Till, motif.Text, MaxMismatch);
+  }
+  return planes_.Find(From, Till, motif, MaxMismatch);
+}
+
+bool IsGeneMotif(const PackedMotif& motif) {
+  return !motif.Text.empty() && motif.Text != kNoMotif;
+}
+
+void LocateJ(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  const int32_t From = s.SeqLen - (s.JSearchSpan + 3);
+  const int32_t Till = s.SeqLen;
+  // One mismatch on the main motifs; only when none hits, the alternatives exactly.
+  for (int pass = 0; pass < 2 && !r.JFound; ++pass) {
+    for (int i = 1; i <= g.JCount(); ++i) {
+      const PackedMotif& motif = pass == 0 ? g.J(i).Main : g.J(i).Alt;
+      if (!IsGeneMotif(motif)) {
+        continue;
+      }
+      const int32_t p = g.Find(From, Till, motif, pass == 0 ? 1 : 0);
+      if (p != 0) {
+        const JEntry& e = s.JTable[static_cast<std::size_t>(i - 1)];
+        r.JFound = true;
+        r.JIndex = i;
+        r.JRef = p - (pass == 0 ? e.JMotifOffset : e.JAltMotifOffset);
+        r.JLabel = e.JName;
+        break;
+      }
+    }
+  }
+}
+
+void LocateV(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  const int32_t From = s.SeqLen - s.VSearchSpan + 1;
+  const int32_t Till = r.JFound ? r.JRef : s.SeqLen;
+  for (int pass = 0; pass < 2 && !r.VFound; ++pass) {
+    for (int i = 1; i <= g.VCount(); ++i) {
+      const PackedMotif& motif = pass == 0 ? g.V(i).Main : g.V(i).Alt;
+      if (!IsGeneMotif(motif)) {
+        continue;
+      }
+      const int32_t p = g.Find(From, Till, motif, 0);
+      if (p != 0) {
+        const VEntry& e = s.VTable[static_cast<std::size_t>(i - 1)];
+        r.VFound = true;
+        r.VIndex = i;
+        r.VRef = p + (pass == 0 ? e.VMotifOffset : e.VAltMotifOffset);
+        r.VLabel = e.VName;
+        break;
+      }
+    }
+  }
+}
+
+void RecogniseSubfamily(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  const VEntry& e = s.VTable[static_cast<std::size_t>(r.VIndex - 1)];
+  const GeneSearch::VMotifs& v = g.V(r.VIndex);
+  const int rows = std::clamp<int>(e.SubfamilyCount, 0, kMaxSubfamilies);
+  for (int k = 0; k < rows; ++k) {
+    const PackedMotif& m1 = v.Sub1[static_cast<std::size_t>(k)];
+    const PackedMotif& m2 = v.Sub2[static_cast<std::size_t>(k)];
+    bool recognised;
+    if (m1.Text == kNoMotif) {
+      recognised = true;
+    } else if (g.Find(1, r.VRef, m1, 0) == 0) {
+      recognised = false;
+    } else {
+      recognised = m2.Text == kNoMotif || g.Find(1, r.VRef, m2, 0) != 0;
+    }
+    if (recognised) {
+      r.VLabel.Append(e.SubfamilySuffix[static_cast<std::size_t>(k)].View());
+      r.VLabel.Resize(10);
+      return;
+    }
+  }
+  r.VLabel.Append("    ");
+}
+
+}  // namespace norva

@@ -1,0 +1,60 @@
+#pragma once
+// The motif search of identification, done on bit-planes of the record: for
+// each of A, C, G and T a bitset of the positions that hold it. For 64 starts
+// at once, the positions that differ from motif byte k are the complement of
+// that letter's bitset shifted by k; two bit-planes ("at least one
+// difference", "at least two") then give every start with at most one
+// mismatch. The answer is always the one FindApprox gives: the leftmost start
+// in From..Till+1 (0 or negative starts included), positions outside the
+// record differing from every motif byte. Motifs that are not plain ACGT, or
+// searches this cannot do (more than one mismatch allowed, a record too long
+// for the planes), go to FindApprox itself.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "shell/run_state.h"
+
+namespace norva {
+
+// A motif prepared once per run.
+struct PackedMotif {
+  static constexpr int kMaxLength = 16;
+  std::string_view Text;  // the motif as stored in the table
+  uint8_t Length = 0;
+  bool Packed = false;  // every byte is one of A, C, G, T
+  std::array<uint8_t, kMaxLength> Code{};
+
+  PackedMotif() = default;
+  explicit PackedMotif(std::string_view motif);
+};
+
+class BasePlanes {
+ public:
+  // Positions -63..kMaxBases fit; a longer record is searched by FindApprox.
+  static constexpr int32_t kMaxBases = 4096;
+  static constexpr int32_t kLeftPad = 64;
+  static constexpr int kWords = (kLeftPad + kMaxBases + 3 * 64) / 64;
+
+  // Builds the planes for the record in s.SeqBuf[1..s.SeqLen].
+  void Load(const RunState& s);
+  // FindApprox(From, Till, motif, MaxMismatch) on the loaded record.
+  int32_t Find(int32_t From, int32_t Till, const PackedMotif& motif, uint8_t MaxMismatch) const;
+
+ private:
+  // 64 bits of a plane from bit q on.
+  uint64_t Bits(int letter, int32_t q) const {
+    const uint64_t* w = planes_[letter].data() + (q >> 6);
+    const int r = q & 63;
+    return (w[0] >> r) | ((w[1] << 1) << (63 - r));
+  }
+
+  const RunState* s_ = nullptr;
+  int32_t len_ = 0;
+  bool fits_ = false;
+  int used_words_ = 0;
+  std::array<std::array<uint64_t, kWords>, 4> planes_{};
+};
+
+}  // namespace norva

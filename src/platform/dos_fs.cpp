@@ -13,7 +13,9 @@ namespace norva {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string UpperText(std::string_view s) {
   std::string out(s);
@@ -193,12 +195,11 @@ bool DosFs::IsValid83(std::string_view name) {
 }
 
 bool DosFs::WildcardMatch(std::string_view pattern, std::string_view name) {
-  if (name == "." || name == "..") {
-    std::string p = ToFcb(pattern);
-    return p.find_first_not_of('?') == std::string::npos;
-  }
   std::string p = ToFcb(pattern);
-  std::string n = ToFcb(name);
+  // "." and ".." are all base name, no extension, as DOS keeps them.
+  std::string n = (name == "." || name == "..")
+                      ? std::string(name) + std::string(11 - name.size(), ' ')
+                      : ToFcb(name);
   for (std::size_t i = 0; i < 11; ++i) {
     if (p[i] != '?' && p[i] != n[i]) {
       return false;
@@ -245,11 +246,12 @@ std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
   // Valid names keep their own (upper-cased) name; the others get aliases that
   // collide with nothing in the directory.
+  // Of two host names that differ only in case, the first in byte order keeps
+  // the name and the other gets an alias, so every DOS name stays unique.
   std::set<std::string> taken;
   for (DosDirEntry& e : entries) {
-    if (IsValid83(e.host_name)) {
+    if (IsValid83(e.host_name) && taken.insert(UpperText(e.host_name)).second) {
       e.name = UpperText(e.host_name);
-      taken.insert(e.name);
     }
   }
   for (DosDirEntry& e : entries) {
@@ -354,7 +356,9 @@ int DosFs::ChangeDir(std::string_view dos_path) {
   return 0;
 }
 
-std::string DosFs::CurrentDir() const { return "C:\\" + cwd_; }
+std::string DosFs::CurrentDir() const {
+  return "C:\\" + cwd_;
+}
 
 namespace {
 // Splits "C:\A\B\NAME" into "C:\A\B" and "NAME".
@@ -408,6 +412,11 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
   }
   std::vector<DosDirEntry> entries = ListHostDir(host_dir);
   const DosDirEntry* e = FindEntry(entries, spelled);
+  // DOS refuses to create over a directory or a read-only file; replacing it
+  // by a rename would destroy what the owner protected.
+  if (e != nullptr && (e->attr & (attr::kDirectory | attr::kReadOnly)) != 0) {
+    return kErrAccessDenied;
+  }
   std::string base = host_dir == "/" ? "" : host_dir;
   host_path = JoinHost(base, e != nullptr ? e->host_name : spelled);
   return 0;

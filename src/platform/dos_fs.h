@@ -60,7 +60,8 @@ class DosFs {
   int ResolveExisting(std::string_view dos_path, std::string& host_path) const;
   // The host path at which to create a file: the directory must exist; the name
   // is as spelled unless an entry of that name exists in another case or
-  // under an alias, which is then the one replaced.
+  // under an alias, which is then the one replaced. An existing directory or
+  // read-only file of that name gives 5 (access denied), as on DOS.
   int ResolveForCreate(std::string_view dos_path, std::string& host_path) const;
 
   // Makes a DOS path absolute ("C:\DIR\NAME"), upper-cased, "." and ".." applied.

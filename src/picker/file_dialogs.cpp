@@ -1,0 +1,234 @@
+#include "picker/file_dialogs.h"
+
+#include <string>
+
+#include "picker/cells.h"
+#include "picker/name_list.h"
+#include "shell/console.h"
+
+namespace norva {
+
+namespace {
+
+constexpr std::string_view kIllegalNameChars = "\"/\\[]:|<>+=;, *?";
+constexpr std::string_view kPickPrompt =
+    "Use \x18\x19\x1a\x1b and the ENTER key to pick a file from this list";
+constexpr std::string_view kOrEnterPrompt = "OR Enter a Legal Filename from the Keyboard: ";
+constexpr std::string_view kFileExists =
+    "Warning! File Exists! Enter <Y> to Accept or Any Other Key to Re-Do Name.";
+constexpr std::string_view kNewNamePrompt = "Enter a new filename NOT on this list (8 Char Max): ";
+constexpr std::string_view kNotNew = "Not a NEW Filename!! ";
+constexpr int kPauseMs = 2000;
+constexpr int kTypedColumn = 46;
+constexpr int kNewNameColumn = 52;
+
+void Spaces(Machine& m, int count) {
+  if (count > 0) {
+    m.Write(std::string(static_cast<std::size_t>(count), ' '));
+  }
+}
+
+void Show(Machine& m, Text255& FileName, std::string_view text) {
+  FileName.Append(text);
+  m.Write(text);
+}
+
+}  // namespace
+
+void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t Y, bool ListActive,
+                  std::string_view DefaultExt) {
+  (void)s;
+  m.GotoXY(X, Y);
+  FileName.Clear();
+  uint8_t c = 0;
+  do {
+    char peeked = 0;
+    bool extended = false;
+    picker::WaitAndPeek(m, peeked, extended);
+    if (ListActive && extended && picker::IsArrowScan(static_cast<uint8_t>(peeked))) {
+      // The arrow stays waiting for the list.
+      m.GotoXY(X, Y);
+      Spaces(m, 79 - X);
+      m.GotoXY(X, Y);
+      FileName.Clear();
+      return;
+    }
+    c = picker::UpCase(m.ReadKey());
+    if (c == 0) {
+      m.ReadKey();  // the scan code of an extended key
+    }
+    if (kIllegalNameChars.find(static_cast<char>(c)) != std::string_view::npos && c != 0) {
+      Beep(m);
+      c = 0;
+    } else if (c != keys::kBackspace && c != keys::kEnter && c != keys::kEsc &&
+               (c < 33 || c == 255)) {
+      Beep(m);
+      c = 0;
+    }
+    if (c == 0) {
+      continue;
+    }
+    if (c == keys::kBackspace) {
+      if (m.WhereX() > X) {
+        m.GotoXY(m.WhereX() - 1, m.WhereY());
+        m.Write(" ");
+        m.GotoXY(m.WhereX() - 1, m.WhereY());
+        FileName.PopBack();
+      }
+      continue;
+    }
+    if (c == keys::kEsc) {
+      continue;
+    }
+    const bool has_dot = FileName.View().find('.') != std::string_view::npos;
+    const char ch = static_cast<char>(c);
+    if (!has_dot) {
+      if (ch == '.') {
+        Show(m, FileName, ".");
+        Show(m, FileName, DefaultExt);
+      } else if (c == keys::kEnter) {
+        if (FileName.empty()) {
+          FileName = kEscMark;  // Enter on an empty line cancels
+        } else {
+          FileName.Append('.');  // completed, not shown
+          FileName.Append(DefaultExt);
+        }
+      } else if (FileName.size() < 8) {
+        Show(m, FileName, std::string_view(&ch, 1));
+        if (FileName.size() == 8 && !DefaultExt.empty()) {
+          Show(m, FileName, ".");
+          Show(m, FileName, DefaultExt);
+        }
+      } else {
+        Beep(m);
+      }
+    } else if (ch == '.') {
+      Beep(m);
+    } else if (c != keys::kEnter) {
+      std::size_t after_dot = FileName.size() - FileName.View().find('.') - 1;
+      if (after_dot < 3) {
+        Show(m, FileName, std::string_view(&ch, 1));
+      } else {
+        Beep(m);
+      }
+    }
+  } while (c != keys::kEnter && c != keys::kEsc);
+  if (c == keys::kEsc) {
+    FileName = kEscMark;
+  }
+}
+
+bool IsNewName(Machine& m, RunState& s, std::string_view Candidate, uint8_t CellCount) {
+  bool is_new = true;
+  Text255 name;
+  for (int n = 1; n <= CellCount; ++n) {
+    ReadCellName(m, s, static_cast<uint8_t>(n), name);
+    // A drawn cell always reads back as something; one beyond the screen
+    // reads as nothing and names no file.
+    if (!name.empty() && name == Candidate) {
+      is_new = false;
+    }
+  }
+  return is_new;
+}
+
+void PickFile(Machine& m, RunState& s, std::string_view FileMask, Text255& FileName) {
+  uint8_t count = 0;
+  ListFiles(m, s, FileMask, count);
+  if (count == 0) {
+    FileName.Clear();
+    Beep(m);
+    m.Delay(kPauseMs);
+    return;  // the empty listing stays on the screen
+  }
+  m.GotoXY(1, s.ScreenLines);
+  m.Write(kPickPrompt);
+  SelectFromList(m, s, count, FileName, false);
+  if (FileName == kEscMark) {
+    FileName.Clear();
+  }
+  m.ClrScr();
+  CursorOn(m);
+}
+
+void PickOrEnterFile(Machine& m, RunState& s, std::string_view FileMask, Text255& FileName,
+                     std::string_view DefaultExt) {
+  uint8_t count = 0;
+  ListFiles(m, s, FileMask, count);
+  m.GotoXY(1, s.ScreenLines - 1);
+  m.Write(kPickPrompt);
+  m.Write(" ");
+  m.GotoXY(1, s.ScreenLines);
+  m.Write(kOrEnterPrompt);
+  if (count == 0) {
+    ReadFileName(m, s, FileName, kTypedColumn, static_cast<uint8_t>(s.ScreenLines), false,
+                 DefaultExt);
+  } else {
+    bool list_mode = true;
+    do {
+      if (list_mode) {
+        CursorOff(m);
+        SelectFromList(m, s, count, FileName, true);
+        CursorOn(m);
+      } else {
+        UnhighlightCell(m, s, 1);
+        ReadFileName(m, s, FileName, kTypedColumn, static_cast<uint8_t>(s.ScreenLines), true,
+                     DefaultExt);
+      }
+      if (!IsNewName(m, s, FileName, count)) {
+        Beep(m);
+        m.GotoXY(1, s.ScreenLines);
+        Spaces(m, 79);
+        m.GotoXY(1, s.ScreenLines);
+        m.Write(kFileExists);
+        uint8_t answer = picker::UpCase(m.ReadKey());
+        if (answer == 0) {
+          answer = m.ReadKey();
+        }
+        if (answer != 'Y') {
+          FileName.Clear();
+          m.GotoXY(1, s.ScreenLines);
+          Spaces(m, 79);
+          m.GotoXY(1, s.ScreenLines);
+          m.Write(kOrEnterPrompt);
+        }
+      }
+      list_mode = !list_mode;
+    } while (FileName.empty());
+  }
+  if (FileName == kEscMark) {
+    FileName.Clear();
+  }
+  m.ClrScr();
+  CursorOn(m);
+}
+
+void PickNewFile(Machine& m, RunState& s, std::string_view FileMask, Text255& FileName,
+                 std::string_view DefaultExt) {
+  uint8_t count = 0;
+  ListFiles(m, s, FileMask, count);
+  DefaultExt = DefaultExt.substr(0, 3);
+  const auto row = static_cast<uint8_t>(s.ScreenLines - 1);
+  m.GotoXY(1, row);
+  m.Write(kNewNamePrompt);
+  do {
+    ReadFileName(m, s, FileName, kNewNameColumn, row, false, DefaultExt);
+    if (FileName == kEscMark) {
+      FileName.Clear();
+      return;  // the listing stays on the screen
+    }
+    if (!IsNewName(m, s, FileName, count)) {
+      Beep(m);
+      m.GotoXY(kNewNameColumn, row);
+      m.Write(kNotNew);
+      m.Delay(kPauseMs);
+      m.GotoXY(kNewNameColumn, row);
+      Spaces(m, 28);
+      m.GotoXY(kNewNameColumn, row);
+    }
+  } while (!IsNewName(m, s, FileName, count));
+  m.ClrScr();
+  CursorOn(m);
+}
+
+}  // namespace norva

@@ -23,12 +23,11 @@ TEST(Cp437, GlyphsThePickerAndFilesShow) {
     uint8_t byte;
     char32_t glyph;
   } cases[] = {
-      {24, U'↑'},  {25, U'↓'},  {26, U'→'},  {27, U'←'},  // arrows
-      {222, U'▐'},                                        // the bar: a right half block
-      {1, U'☺'},   {7, U'•'},   {10, U'◙'},  {13, U'♪'},  {127, U'⌂'},
-      {'A', U'A'}, {' ', U' '}, {'~', U'~'}, {0x80, U'Ç'}, {0xB3, U'│'},
-      {0xC4, U'─'}, {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE6, U'µ'},
-      {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      {24, U'↑'},   {25, U'↓'},   {26, U'→'},   {27, U'←'},  // arrows
+      {222, U'▐'},                                           // the bar: a right half block
+      {1, U'☺'},    {7, U'•'},    {10, U'◙'},   {13, U'♪'},   {127, U'⌂'},       {'A', U'A'},
+      {' ', U' '},  {'~', U'~'},  {0x80, U'Ç'}, {0xB3, U'│'}, {0xC4, U'─'},      {0xC9, U'╔'},
+      {0xDB, U'█'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph) << "byte " << int(c.byte);
@@ -60,8 +59,8 @@ TEST(Cp437, AsciiStandInsArePrintable) {
   struct Case {
     uint8_t byte;
     char ascii;
-  } cases[] = {{24, '^'}, {25, 'v'}, {26, '>'}, {27, '<'}, {0xB3, '|'}, {0xC4, '-'},
-               {0xDA, '+'}, {0xDE, '#'}, {0x82, 'e'}, {0, ' '}, {0xFF, ' '}};
+  } cases[] = {{24, '^'},   {25, 'v'},   {26, '>'},   {27, '<'}, {0xB3, '|'}, {0xC4, '-'},
+               {0xDA, '+'}, {0xDE, '#'}, {0x82, 'e'}, {0, ' '},  {0xFF, ' '}};
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437ToAscii(c.byte), c.ascii) << "byte " << int(c.byte);
   }

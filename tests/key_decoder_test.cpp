@@ -13,10 +13,10 @@ std::string Show(const std::vector<PcKey>& keys) {
   static const struct {
     uint8_t scan;
     const char* name;
-  } kNames[] = {{72, "Up"},   {80, "Down"}, {75, "Left"}, {77, "Right"}, {71, "Home"},
-                {79, "End"},  {73, "PgUp"}, {81, "PgDn"}, {82, "Ins"},   {83, "Del"},
-                {59, "F1"},   {60, "F2"},   {61, "F3"},   {62, "F4"},    {63, "F5"},
-                {64, "F6"},   {65, "F7"},   {66, "F8"},   {67, "F9"},    {68, "F10"}};
+  } kNames[] = {{72, "Up"},  {80, "Down"}, {75, "Left"}, {77, "Right"}, {71, "Home"},
+                {79, "End"}, {73, "PgUp"}, {81, "PgDn"}, {82, "Ins"},   {83, "Del"},
+                {59, "F1"},  {60, "F2"},   {61, "F3"},   {62, "F4"},    {63, "F5"},
+                {64, "F6"},  {65, "F7"},   {66, "F8"},   {67, "F9"},    {68, "F10"}};
   std::string out;
   for (PcKey k : keys) {
     if (!out.empty()) {
@@ -155,12 +155,9 @@ TEST(KeyDecoder, EscFollowedByOtherBytes) {
     const char* bytes;
     const char* keys;
   } cases[] = {
-      {"\x1b", "27"},
-      {"\x1b\x1b", "27 27"},
-      {"\x1b\x1b[A", "27 Up"},
-      {"\x1bx", "27 'x'"},  // Alt-x
-      {"\x1b\r", "27 13"},
-      {"\x1b[", "27 '['"},  // Esc then '[' typed at once, then silence
+      {"\x1b", "27"},          {"\x1b\x1b", "27 27"},
+      {"\x1b\x1b[A", "27 Up"}, {"\x1bx", "27 'x'"},  // Alt-x
+      {"\x1b\r", "27 13"},     {"\x1b[", "27 '['"},  // Esc then '[' typed at once, then silence
       {"\x1bO", "27 'O'"},
   };
   for (const Case& c : cases) {
@@ -174,17 +171,19 @@ TEST(KeyDecoder, TypedCharactersBecomeCp437Bytes) {
     bool utf8;
     const char* keys;
   } cases[] = {
-      {"\xc3\xa9", true, "130"},             // é
+      {"\xc3\xa9", true, "130"},              // é
       {"\xc3\x87\xc3\xbc", true, "128 129"},  // Çü
-      {"\xe2\x96\x90", true, "222"},         // ▐
-      {"\xc2\xa0", true, "255"},             // no-break space: the key of code 255
-      {"\xe2\x82\xac", true, ""},            // € has no CP437 byte: dropped
-      {"\xe4\xb8\xad", true, ""},            // 中
-      {"\xf0\x9f\x98\x80", true, ""},        // an emoji
-      {"\xe2\x99\xaa", true, ""},            // ♪ is the picture of 13, not an Enter
-      {"\xe2\x8c\x82", true, ""},            // ⌂ would be a Backspace
-      {"\xc3" "a", true, "'a'"},             // cut short by an ASCII byte
-      {"\xe9", false, "130"},                // é in Latin-1
+      {"\xe2\x96\x90", true, "222"},          // ▐
+      {"\xc2\xa0", true, "255"},              // no-break space: the key of code 255
+      {"\xe2\x82\xac", true, ""},             // € has no CP437 byte: dropped
+      {"\xe4\xb8\xad", true, ""},             // 中
+      {"\xf0\x9f\x98\x80", true, ""},         // an emoji
+      {"\xe2\x99\xaa", true, ""},             // ♪ is the picture of 13, not an Enter
+      {"\xe2\x8c\x82", true, ""},             // ⌂ would be a Backspace
+      {"\xc3"
+       "a",
+       true, "'a'"},           // cut short by an ASCII byte
+      {"\xe9", false, "130"},  // é in Latin-1
       {"\xa0", false, "255"},
   };
   for (const Case& c : cases) {
@@ -198,20 +197,22 @@ TEST(KeyDecoder, JunkNeitherHangsNorLeaksIntoKeys) {
     const char* bytes;
     const char* keys;
   } cases[] = {
-      {"\xff", ""},                     // never starts a UTF-8 character
-      {"\xff" "a", "'a'"},
-      {"\x80\xbf", ""},                 // stray continuation bytes
-      {"\xc0\xaf", ""},                 // overlong '/'
-      {"\xed\xa0\x80", ""},             // a surrogate
-      {"\xc3", ""},                     // cut short by silence
-      {"\x1b[99~", ""},                 // no such key
-      {"\x1b[Z", ""},                   // Shift-Tab: no PC key here
-      {"\x1b[<0;10;5M", ""},            // a mouse report
-      {"\x1b[?1;2c", ""},               // a terminal's reply
+      {"\xff", ""},  // never starts a UTF-8 character
+      {"\xff"
+       "a",
+       "'a'"},
+      {"\x80\xbf", ""},                     // stray continuation bytes
+      {"\xc0\xaf", ""},                     // overlong '/'
+      {"\xed\xa0\x80", ""},                 // a surrogate
+      {"\xc3", ""},                         // cut short by silence
+      {"\x1b[99~", ""},                     // no such key
+      {"\x1b[Z", ""},                       // Shift-Tab: no PC key here
+      {"\x1b[<0;10;5M", ""},                // a mouse report
+      {"\x1b[?1;2c", ""},                   // a terminal's reply
       {"\x1b[200~ab\x1b[201~", "'a' 'b'"},  // bracketed paste: the text only
       {"\x1b[12345678901234567890~x", "'x'"},
-      {"\x1b[1;2", ""},                 // cut short by silence
-      {"\x1b[1\ra", "13 'a'"},          // a control byte ends the sequence
+      {"\x1b[1;2", ""},         // cut short by silence
+      {"\x1b[1\ra", "13 'a'"},  // a control byte ends the sequence
       {"\x1b[[Z", ""},
   };
   for (const Case& c : cases) {
@@ -233,8 +234,8 @@ TEST(KeyDecoder, PastedBurstDecodesFully) {
 
 TEST(KeyDecoder, EveryByteAfterEscIsSafe) {
   // Each possible byte after each sequence prefix: no hang, nothing left pending.
-  const char* prefixes[] = {"", "\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1bO", "\x1b[[", "\xc3",
-                            "\xe2\x96"};
+  const char* prefixes[] = {"",      "\x1b",   "\x1b[", "\x1b[1",  "\x1b[1;",
+                            "\x1bO", "\x1b[[", "\xc3",  "\xe2\x96"};
   for (const char* p : prefixes) {
     for (int b = 0; b < 256; ++b) {
       std::string bytes = std::string(p) + static_cast<char>(b);

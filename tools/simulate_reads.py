@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""Simulate positive-strand TCR alpha reads from IMGT germline files.
+
+Each read is the last part of a V-REGION (200 bases or more), trimmed at its
+3' end, random N bases, a J-REGION trimmed at its 5' end and kept to its end,
+then an optional tail (the clean-up drops the last 25 bases of every record).
+Substitution errors are spread over the whole read.  A truth table (TSV) gives
+for every read its genes, the labels the identification should show, and the
+junction as it stands in the read.
+
+  simulate_reads.py TRAV.fasta TRAV.translate TRAJ.fasta TRAJ.translate \\
+      -n 1000 --seed 7 --error-rate 0.01 -o READS.FA -t truth.tsv
+"""
+
+import argparse
+import random
+import sys
+from dataclasses import dataclass
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import germline  # noqa: E402
+
+CLEAN_TRIM = 25
+V_MIN = 200
+TEMPLATE_TAIL = "|No V      |No J    |-|0   |0   |"
+TRUTH_COLUMNS = ["read_id", "v_gene", "j_gene", "v_label", "j_label", "junction_nt",
+                 "junction_aa", "function", "productive", "cdr3_start", "cdr3_end",
+                 "v_trim", "n_added", "j_trim", "errors"]
+
+
+@dataclass
+class Options:
+    v_trim_max: int = 8
+    j_trim_max: int = 10
+    n_min: int = 0
+    n_max: int = 10
+    error_rate: float = 0.0
+    tail: int = 0
+    seed: int = 1
+    experiment: str = "SIMUL"
+
+
+@dataclass
+class Read:
+    read_id: str
+    seq: str  # the clean read: ends at the J's last base, no tail
+    tail: str
+    v: germline.VGene
+    j: germline.JGene
+    v_trim: int
+    n_added: int
+    j_trim: int
+    errors: int
+    cdr3_start: int  # 1-based, first base of the Cys codon
+    cdr3_end: int  # 1-based, last base of the Phe/Trp codon
+
+    @property
+    def junction_nt(self):
+        return self.seq[self.cdr3_start - 1:self.cdr3_end]
+
+    @property
+    def junction_aa(self):
+        nt = self.junction_nt
+        return germline.translate(nt) if len(nt) % 3 == 0 else ""
+
+    @property
+    def function(self):
+        """The code a correct identification gives: P, T (stop) or O (frame)."""
+        if len(self.junction_nt) % 3:
+            return "O"
+        return "T" if "*" in self.junction_aa else "P"
+
+    def truth_row(self):
+        return [self.read_id, self.v.name, self.j.name, self.v.label, self.j.label,
+                self.junction_nt, self.junction_aa, self.function,
+                "yes" if self.function == "P" else "no", str(self.cdr3_start),
+                str(self.cdr3_end), str(self.v_trim), str(self.n_added), str(self.j_trim),
+                str(self.errors)]
+
+
+def mutate(rng, seq, rate):
+    if rate <= 0:
+        return seq, 0
+    out = list(seq)
+    count = 0
+    for i, b in enumerate(out):
+        if rng.random() < rate:
+            out[i] = rng.choice([x for x in "ACGT" if x != b])
+            count += 1
+    return "".join(out), count
+
+
+def simulate(v_genes, j_genes, count, opts):
+    """Yield Read objects; the same seed gives the same reads."""
+    rng = random.Random(opts.seed)
+    for k in range(1, count + 1):
+        v = rng.choice(v_genes)
+        j = rng.choice(j_genes)
+        # keep the Cys codon and the Phe/Trp codon with the two codons before it
+        v_trim = rng.randint(0, max(0, min(opts.v_trim_max, len(v.seq) - v.cys - 3)))
+        j_trim = rng.randint(0, max(0, min(opts.j_trim_max, j.phe - 6)))
+        start = rng.randint(0, max(0, len(v.seq) - V_MIN))
+        n = rng.randint(opts.n_min, opts.n_max)
+        n_bases = "".join(rng.choice("ACGT") for _ in range(n))
+        clean = v.seq[start:len(v.seq) - v_trim] + n_bases + j.seq[j_trim:]
+        tail = "".join(rng.choice("ACGT") for _ in range(opts.tail))
+        full, errors = mutate(rng, clean + tail, opts.error_rate)
+        cdr3_start = v.cys - start + 1
+        cdr3_end = len(clean) - (len(j.seq) - j.cdr3_end) + 1
+        read_id = "%s%08d" % (opts.experiment, k)
+        yield Read(read_id, full[:len(clean)], full[len(clean):], v, j, v_trim, n, j_trim,
+                   errors, cdr3_start, cdr3_end)
+
+
+def raw_header(read):
+    # The clean-up keeps columns 2-6, 9-12 and 15-18: put the id there.
+    name = read.read_id[5:]
+    return ">%s__%s__%s %s %s" % (read.read_id[:5], name[:4], name[4:], read.v.name, read.j.name)
+
+
+def clean_header(read, origin="--------"):
+    return ">%s |%s%s" % (read.read_id, origin[:8].ljust(8), TEMPLATE_TAIL)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("v_fasta")
+    ap.add_argument("v_translate")
+    ap.add_argument("j_fasta")
+    ap.add_argument("j_translate")
+    ap.add_argument("-n", "--reads", type=int, default=1000)
+    ap.add_argument("-o", "--output", required=True, help="FASTA file to write")
+    ap.add_argument("-t", "--truth", required=True, help="truth table (TSV) to write")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--error-rate", type=float, default=0.0,
+                    help="chance of a substitution at each base (0.01 = 1 in 100)")
+    ap.add_argument("--v-trim-max", type=int, default=8)
+    ap.add_argument("--j-trim-max", type=int, default=10)
+    ap.add_argument("--n-min", type=int, default=0)
+    ap.add_argument("--n-max", type=int, default=10)
+    ap.add_argument("--tail", type=int, default=None,
+                    help="random bases after the J (default %d, or 0 with --clean-headers)"
+                    % CLEAN_TRIM)
+    ap.add_argument("--clean-headers", action="store_true",
+                    help="write headers in the layout the clean-up gives, ready to identify")
+    ap.add_argument("--origin", default="--------", help="Origin field of clean headers")
+    ap.add_argument("--experiment", default="SIMUL", help="5-character experiment name")
+    ap.add_argument("--lf", action="store_true", help="end lines in LF instead of CR LF")
+    args = ap.parse_args(argv)
+    if len(args.experiment) != 5:
+        ap.error("--experiment must have 5 characters")
+    if args.reads > 99999999:
+        ap.error("at most 99999999 reads")
+    tail = args.tail if args.tail is not None else (0 if args.clean_headers else CLEAN_TRIM)
+    opts = Options(args.v_trim_max, args.j_trim_max, args.n_min, args.n_max, args.error_rate,
+                   tail, args.seed, args.experiment)
+    try:
+        v_genes = germline.load_v_genes(args.v_fasta, args.v_translate)
+        j_genes = germline.load_j_genes(args.j_fasta, args.j_translate)
+    except (germline.GermlineError, OSError) as e:
+        print("simulate_reads: %s" % e, file=sys.stderr)
+        return 1
+    eol = "\n" if args.lf else "\r\n"
+    with open(args.output, "w", newline="") as fa, open(args.truth, "w", newline="") as tsv:
+        tsv.write("\t".join(TRUTH_COLUMNS) + "\n")
+        for read in simulate(v_genes, j_genes, args.reads, opts):
+            header = clean_header(read, args.origin) if args.clean_headers else raw_header(read)
+            # one sequence line: the clean-up reads exactly one line per record
+            fa.write(header + eol + read.seq + read.tail + eol)
+            tsv.write("\t".join(read.truth_row()) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,59 @@
+#pragma once
+// The clean-up's pass over a raw FASTA file, apart from its dialog: options
+// in, files out, counts back.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/text_file.h"
+#include "shell/run_state.h"
+
+namespace norva {
+
+struct CleanOptions {
+  Text255 Contaminant;  // upper case A, C, G, T only; empty turns the filter off
+  bool ConvertStrand = false;
+  int16_t MinLen = 0;
+  int16_t MaxLen = 9999;
+  char ChainChoice = '1';  // chain 1 drops CleanTrim bases from every clean record
+  uint8_t CleanTrim = 25;
+  ShortString<8> OriginName;
+  Text80 HeaderTemplate;
+};
+
+// The open outputs; Contam is null when no contaminant was given.
+struct CleanOutputs {
+  OutputFile* Clean = nullptr;
+  OutputFile* Short = nullptr;
+  OutputFile* Long = nullptr;
+  OutputFile* Contam = nullptr;
+};
+
+struct CleanCounts {
+  int32_t CleanCount = 0;
+  int32_t ShortCount = 0;
+  int32_t LongCount = 0;
+  int32_t ContamCount = 0;
+  int32_t TotalCount = 0;
+};
+
+// Called with the running total at every multiple of 1000.
+using CleanProgress = std::function<void(int32_t TotalCount)>;
+
+// The clean header of a raw header line H: ">", H columns 2-6, 9-12 and 15-18
+// (H padded with spaces to 18 first), " |", the Origin (8 wide) and the
+// template's blank result fields. Always 57 characters.
+void BuildCleanHeader(std::string_view raw, std::string_view origin,
+                      std::string_view header_template, Text80& out);
+
+// The record loop over an input already primed (NextHeader holds its first
+// header): at least one record is read. Reads in CharMode.
+CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
+                         const CleanProgress& progress = {});
+
+// Primes and runs the loop; an input with no header line gives no record.
+CleanCounts CleanUpFile(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
+                        const CleanProgress& progress = {});
+
+}  // namespace norva

@@ -407,7 +407,8 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
   }
   ParsedPath p = Parse(dos_path, 'C');
   std::string spelled = p.parts.empty() ? std::string() : p.parts.back();
-  if (spelled.empty() || spelled == "." || spelled == "..") {
+  const bool names_a_dir = dos_path.empty() || dos_path.back() == '\\' || dos_path.back() == '/';
+  if (names_a_dir || spelled.empty() || spelled == "." || spelled == "..") {
     return kErrPathNotFound;
   }
   std::vector<DosDirEntry> entries = ListHostDir(host_dir);

@@ -20,6 +20,10 @@ exec sleep 60
 _count = 0
 
 
+def _known_term(name):
+    return subprocess.run(["infocmp", name], capture_output=True).returncode == 0
+
+
 class Failure(Exception):
     pass
 
@@ -27,8 +31,10 @@ class Failure(Exception):
 class Pane:
     """One 80 x 25 (or other size) terminal with norva started in a scratch directory."""
 
-    def __init__(self, binary, cols=80, rows=25, lang="C.UTF-8", term="tmux-256color"):
+    def __init__(self, binary, cols=80, rows=25, lang="C.UTF-8", term=None):
         global _count
+        if term is None:
+            term = "tmux-256color" if _known_term("tmux-256color") else "screen"
         _count += 1
         if shutil.which("tmux") is None:
             raise Failure("tmux is not installed")

@@ -110,7 +110,7 @@ TerminalBackend::TerminalBackend() : decoder_(true) {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   decoder_ = KeyDecoder(utf8_);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    throw std::runtime_error("norva needs a terminal");
+    throw std::runtime_error("needs a terminal on its input and output");
   }
   scr_ = newterm(nullptr, stdout, stdin);
   if (scr_ == nullptr) {

@@ -1,6 +1,174 @@
 #include "exports/excel_table.h"
 
+#include <algorithm>
+
+#include "exports/export_common.h"
+#include "exports/export_runs.h"
+#include "identify/annotated_header.h"
+#include "shell/fasta.h"
+
 namespace norva {
+
+namespace {
+
+namespace h = header;
+
+constexpr std::string_view kExcelTitle =
+    "Seq No.,Exp Name,Seq. Name,Origin"
+    ",Strain,Vfam,Vsub,J,Function,CDR3 Protein,CDR3 DNA,CDR3 Base Nos.,Sequence";
+constexpr std::string_view kVPrefix = "TR";
+constexpr std::string_view kNotFound = " ?? ";
+constexpr std::string_view kUnknownSub = "Unk";
+constexpr int32_t kProgressStep = 1000;
+
+// A field needs quotes only when it holds a comma, a quote or a line end;
+// every other field is written exactly as it stands.
+bool NeedsQuotes(std::string_view text) {
+  bool any = false;
+  for (char c : text) {
+    any |= (c == ',') | (c == '"') | (c == '\r') | (c == '\n');
+  }
+  return any;
+}
+
+void WriteQuotedPart(OutputFile& out, std::string_view text) {
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    out.Write(text.substr(0, quote + 1));
+    out.Write('"');
+    text.remove_prefix(quote + 1);
+  }
+  out.Write(text);
+}
+
+// `prefix` (never one needing quotes) then `text`, as one field.
+void WriteField(OutputFile& out, std::string_view text, std::string_view prefix = {}) {
+  if (!NeedsQuotes(text)) {
+    out.Write(prefix);
+    out.Write(text);
+    return;
+  }
+  out.Write('"');
+  out.Write(prefix);
+  WriteQuotedPart(out, text);
+  out.Write('"');
+}
+
+std::string_view FunctionName(char code) {
+  switch (code) {
+    case h::kProductive:
+      return "1-Prod";
+    case h::kStopCodon:
+      return "2-Term";
+    case h::kOutOfFrame:
+      return "3-OOF";
+    case h::kUnidentified:
+      return "4-Unk";
+    default:
+      return {};
+  }
+}
+
+void WriteBaseNumber(OutputFile& out, int32_t pos) {
+  if (pos == 0) {
+    out.Write(kNotFound);
+  } else {
+    out.Write(h::FormatNumberField(pos).View());
+  }
+}
+
+std::string_view Bases(const RunState& s, int32_t from, int32_t till) {
+  from = std::max(from, 1);
+  till = std::min(till, s.SeqLen);
+  if (from > till) {
+    return {};
+  }
+  return {reinterpret_cast<const char*>(s.SeqBuf.data()) + from,
+          static_cast<std::size_t>(till - from + 1)};
+}
+
+}  // namespace
+
+std::string_view VsubText(std::string_view sub) {
+  if (sub == "    ") {
+    return kUnknownSub;
+  }
+  // At most two trailing spaces go: "S1  " gives S1, "S   " gives "S ".
+  if (sub.size() >= 4 && sub[3] == ' ') {
+    sub = sub.substr(0, 3);
+  }
+  if (sub.size() >= 3 && sub[2] == ' ') {
+    sub = sub.substr(0, 2);
+  }
+  return sub;
+}
+
+void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out) {
+  const std::string_view H = s.CurHeader.View();
+  exports::WriteDecimal(out, RowNumber);
+  out.Write(',');
+  WriteField(out, h::Field(H, h::kExperimentPos, h::kExperimentWidth));
+  out.Write(',');
+  WriteField(out, h::Field(H, h::kSequenceNamePos, h::kSequenceNameWidth));
+  out.Write(',');
+  WriteField(out, h::Origin(H));
+  out.Write(',');
+  WriteField(out, Strain);
+  out.Write(',');
+  if (h::HasNoV(H)) {
+    out.Write(h::kNoV);
+    out.Write(',');
+  } else {
+    WriteField(out, h::VFamily(H), kVPrefix);
+    out.Write(',');
+    WriteField(out, VsubText(h::VSubfamily(H)));
+  }
+  out.Write(',');
+  if (h::HasNoJ(H)) {
+    out.Write(h::kNoJ);
+  } else {
+    WriteField(out, h::JGene(H), kVPrefix);
+  }
+  out.Write(',');
+  const char code = h::FunctionCode(H);
+  out.Write(FunctionName(code));
+  out.Write(',');
+  const bool in_frame = code == h::kProductive || code == h::kStopCodon;
+  if (in_frame) {
+    WriteField(out, h::ResultText(H));
+  }
+  out.Write(',');
+  const int32_t start = h::Cdr3Start(H);
+  const int32_t end = h::Cdr3End(H);
+  if ((in_frame || code == h::kOutOfFrame) && start <= end) {
+    // Only the span's bases that the record has.
+    WriteField(out, Bases(s, start, end));
+  }
+  out.Write(',');
+  WriteBaseNumber(out, start);
+  out.Write('-');
+  WriteBaseNumber(out, end);
+  out.Write(',');
+  WriteField(out, Bases(s, 1, s.SeqLen));
+  out.WriteLn();
+}
+
+int32_t RunExcelTable(RunState& s, InputFile& in, OutputFile& out, std::string_view Strain,
+                      const ExportProgress& progress) {
+  out.WriteLn(kExcelTitle);
+  int32_t RowNumber = 0;
+  if (!PrimeFastaInput(s, in)) {
+    return RowNumber;
+  }
+  do {
+    ReadFastaRecord(s, in);
+    ++RowNumber;
+    WriteExcelRow(s, RowNumber, Strain, out);
+    if (RowNumber % kProgressStep == 0 && progress) {
+      progress(RowNumber);
+    }
+  } while (!in.Eof());
+  return RowNumber;
+}
 
 void ExportExcelTable(Machine& /*m*/, RunState& /*s*/) {}
 

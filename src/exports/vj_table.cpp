@@ -1,6 +1,84 @@
 #include "exports/vj_table.h"
 
+#include <algorithm>
+
+#include "exports/export_common.h"
+#include "exports/export_runs.h"
+#include "identify/annotated_header.h"
+#include "shell/fasta.h"
+
 namespace norva {
+
+namespace {
+
+constexpr std::string_view kCorner = "V/J";
+constexpr int32_t kProgressStep = 1000;
+constexpr int kLabelPos = 3;
+constexpr int kLabelWidth = 4;
+
+using VJMatrix = std::array<std::array<int32_t, kMaxJEntries>, kMaxVEntries>;
+
+bool IsHeader(std::string_view line) {
+  return !line.empty() && line.front() == '>';
+}
+
+// Reads lines until a header line, which goes into `Line`; false at the end.
+bool NextHeaderLine(InputFile& in, Text255& Line) {
+  while (!in.Eof()) {
+    std::string_view l = in.ReadLine(Text255::kCapacity);
+    if (IsHeader(l)) {
+      Line = l;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t RunVJTable(const RunState& s, InputFile& in, OutputFile& out,
+                   const ExportProgress& progress) {
+  VJMatrix VJCounts{};
+  int32_t CountedRecords = 0;
+  Text255 Line;
+  NextHeaderLine(in, Line);
+  // A header counts when the file goes on after it, so a header on the last
+  // line never does.
+  while (!in.Eof()) {
+    if (header::FunctionCode(Line) != header::kUnidentified) {
+      const int32_t v = header::VNumber(Line);
+      const int32_t j = header::JNumber(Line);
+      // A number with no cell (an unidentified record reads 0) is not counted.
+      if (v >= 1 && v <= kMaxVEntries && j >= 1 && j <= kMaxJEntries) {
+        ++VJCounts[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(j - 1)];
+        ++CountedRecords;
+        if (CountedRecords % kProgressStep == 0 && progress) {
+          progress(CountedRecords);
+        }
+      }
+    }
+    NextHeaderLine(in, Line);
+  }
+
+  const int vcount = std::clamp<int>(s.VCount, 0, kMaxVEntries);
+  const int jcount = std::clamp<int>(s.JCount, 0, kMaxJEntries);
+  out.Write(kCorner);
+  for (int i = 0; i < jcount; ++i) {
+    out.Write(',');
+    out.Write(header::Field(s.JTable[static_cast<std::size_t>(i)].JName, kLabelPos, kLabelWidth));
+  }
+  out.WriteLn();
+  for (int v = 0; v < vcount; ++v) {
+    out.Write(header::Field(s.VTable[static_cast<std::size_t>(v)].VName, kLabelPos, kLabelWidth));
+    for (int j = 0; j < jcount; ++j) {
+      out.Write(',');
+      exports::WriteDecimal(out,
+                            VJCounts[static_cast<std::size_t>(v)][static_cast<std::size_t>(j)]);
+    }
+    out.WriteLn();
+  }
+  return CountedRecords;
+}
 
 void BuildVJTable(Machine& /*m*/, RunState& /*s*/) {}
 

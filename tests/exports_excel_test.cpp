@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exports/excel_table.h"
+#include "exports/export_runs.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::Rig;
+
+constexpr std::string_view kTitle =
+    "Seq No.,Exp Name,Seq. Name,Origin,Strain,Vfam,Vsub,J,Function,CDR3 Protein,CDR3 DNA,"
+    "CDR3 Base Nos.,Sequence\r\n";
+
+// An annotated header built by hand, field by field.
+std::string Annot(std::string_view name13, std::string_view origin8, std::string_view v10,
+                  std::string_view j8, char code, std::string_view ends9, std::string_view tail) {
+  return ">" + std::string(name13) + " |" + std::string(origin8) + "|" + std::string(v10) + "|" +
+         std::string(j8) + "|" + code + "|" + std::string(ends9) + "|" + std::string(tail);
+}
+
+std::string Table(std::string_view content, std::string_view strain, int32_t* rows = nullptr) {
+  Rig rig;
+  rig.dir.Write("IN.FA", content);
+  rig.s->MenuKey = '4';
+  InputFile in;
+  OutputFile out;
+  rig.m->OpenRead(in, "C:\\IN.FA");
+  rig.m->Create(out, "C:\\OUT.TXT");
+  int32_t n = RunExcelTable(*rig.s, in, out, strain);
+  if (rows != nullptr) {
+    *rows = n;
+  }
+  in.Close();
+  out.Close();
+  return rig.dir.Read("OUT.TXT");
+}
+
+// The fields of one RFC 4180 row.
+std::vector<std::string> Fields(std::string_view row) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    char c = row[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+        out.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        out.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+TEST(ExcelTable, VsubRule) {
+  struct Case {
+    const char* sub;
+    const char* want;
+  } cases[] = {
+      // The 3rd-character cut applies whatever the 4th holds ("AB C" gives AB).
+      {"S1  ", "S1"},   {"    ", "Unk"}, {"S   ", "S "},  {"S12 ", "S12"},
+      {"S123", "S123"}, {" S  ", " S"},  {"A B ", "A B"}, {"AB C", "AB"},
+      {"", ""},         {"S1", "S1"},    {"S  ", "S "},   {"   ", "  "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VsubText(c.sub), c.want) << "[" << c.sub << "]";
+  }
+}
+
+TEST(ExcelTable, RowsFromTheHeaderFields) {
+  // 164 bases: the CDR3 of the productive record is bases 120..164.
+  std::string bases(119, 'A');
+  const std::string cdr3 = "TGTGCTGTGAGCGATTACAACCAGGGAGGGAAACTTATCTTTGGA";  // 45 bases
+  bases += cdr3;
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string seq;
+    std::string row;  // after "1,"
+  } cases[] = {
+      {"productive",
+       Annot("RUN1 SEQ00001", "mouse   ", "09AV09S1  ", "17AJ17  ", 'P', " 120| 164",
+             "CAVSDYNQGGKLIFG"),
+       bases,
+       "RUN1 ,SEQ00001 ,mouse   ,C57BL/6,TRAV09,S1,TRAJ17  ,1-Prod,CAVSDYNQGGKLIFG," + cdr3 +
+           ", 120- 164," + bases},
+      {"stop codon, no subfamily",
+       Annot("RUN1 SEQ00002", "--------", "02AV02    ", "03AJ03  ", 'T', "   2|   7", "A*"),
+       "GGACGTAC",
+       "RUN1 ,SEQ00002 ,--------,C57BL/6,TRAV02,Unk,TRAJ03  ,2-Term,A*,GACGTA,   2-   7,GGACGTAC"},
+      {"out of frame keeps its bases, not its message",
+       Annot("RUN1 SEQ00003", "mouse   ", "02AV02S   ", "03AJ03  ", 'O', "   2|   5",
+             "CDR3 out of frame"),
+       "GGACGTAC",
+       "RUN1 ,SEQ00003 ,mouse   ,C57BL/6,TRAV02,S ,TRAJ03  ,3-OOF,,GACG,   2-   5,GGACGTAC"},
+      {"one end not found",
+       Annot("RUN1 SEQ00004", "mouse   ", "02AV02    ", "03AJ03  ", 'U', "  97|   0",
+             "Ends of CDR3 not found"),
+       "ACGT", "RUN1 ,SEQ00004 ,mouse   ,C57BL/6,TRAV02,Unk,TRAJ03  ,4-Unk,,,  97- ?? ,ACGT"},
+      {"cleaned, never identified",
+       Annot("RUN1 SEQ00005", "mouse   ", "No V      ", "No J    ", '-', "0   |0   ", ""), "ACGT",
+       "RUN1 ,SEQ00005 ,mouse   ,C57BL/6,No V,,No J,,,, ?? - ?? ,ACGT"},
+      {"a CDR3 past the record's end holds only its bases",
+       Annot("RUN1 SEQ00006", "mouse   ", "02AV02    ", "03AJ03  ", 'P', "   3|  40", "X"), "ACGTT",
+       "RUN1 ,SEQ00006 ,mouse   ,C57BL/6,TRAV02,Unk,TRAJ03  ,1-Prod,X,GTT,   3-  40,ACGTT"},
+      {"ends the wrong way round give no bases",
+       Annot("RUN1 SEQ00007", "mouse   ", "02AV02    ", "03AJ03  ", 'O', "   5|   3", "m"), "ACGTT",
+       "RUN1 ,SEQ00007 ,mouse   ,C57BL/6,TRAV02,Unk,TRAJ03  ,3-OOF,,,   5-   3,ACGTT"},
+      {"a number field without digits is not found",
+       Annot("RUN1 SEQ00008", "mouse   ", "02AV02    ", "03AJ03  ", 'P', "  x5|5   ", "Q"), "ACGTT",
+       "RUN1 ,SEQ00008 ,mouse   ,C57BL/6,TRAV02,Unk,TRAJ03  ,1-Prod,Q,ACGTT, ?? -   5,ACGTT"},
+      {"a short raw header", ">ABC", "ACGT", "ABC,,,C57BL/6,TR,,TR,,,, ?? - ?? ,ACGT"},
+  };
+  for (const Case& c : cases) {
+    std::string got = Table(c.header + "\r\n" + c.seq + "\r\n", "C57BL/6");
+    EXPECT_EQ(got, std::string(kTitle) + "1," + c.row + "\r\n") << c.name;
+  }
+}
+
+TEST(ExcelTable, TwelveCommasOnEveryRow) {
+  std::string f;
+  const char codes[] = {'P', 'T', 'O', 'U', '-'};
+  for (int i = 0; i < 25; ++i) {
+    f += Annot("RUN1 SEQ" + std::string(5 - std::to_string(i).size(), '0') + std::to_string(i),
+               "mouse   ", i % 3 ? "09AV09S1  " : "No V      ", i % 4 ? "17AJ17  " : "No J    ",
+               codes[i % 5], i % 2 ? " 120| 130" : "   0|   0", "CAV") +
+         "\n" + std::string(static_cast<std::size_t>(i * 13), 'G') + "\n";
+  }
+  int32_t rows = 0;
+  std::string t = Table(f, "Unknown", &rows);
+  EXPECT_EQ(rows, 25);
+  std::size_t lines = 0;
+  for (std::size_t pos = 0, end; (end = t.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+    std::string row = t.substr(pos, end - pos);
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 12) << row;
+    if (lines > 0) {
+      EXPECT_EQ(row.substr(0, row.find(',')), std::to_string(lines)) << "numbered from 1";
+    }
+    ++lines;
+  }
+  EXPECT_EQ(lines, 26u);
+}
+
+TEST(ExcelTable, FieldsWithACommaOrQuoteAreQuoted) {
+  const std::string head =
+      Annot("R,N1 SEQ\"0001", "a,b     ", "09AV09S1  ", "17AJ17  ", 'P', "   1|   3", "C,\"V");
+  std::string t = Table(head + "\r\nA,G\"T\r\n", "C57BL/6");
+  std::string row = t.substr(kTitle.size());
+  EXPECT_EQ(
+      row,
+      "1,\"R,N1 \",\"SEQ\"\"0001 \",\"a,b     \",C57BL/6,TRAV09,S1,TRAJ17  ,1-Prod,\"C,\"\"V\","
+      "\"A,G\",   1-   3,\"A,G\"\"T\"\r\n");
+  std::vector<std::string> f = Fields(row.substr(0, row.size() - 2));
+  ASSERT_EQ(f.size(), 13u);
+  EXPECT_EQ(f[1], "R,N1 ");
+  EXPECT_EQ(f[2], "SEQ\"0001 ");
+  EXPECT_EQ(f[9], "C,\"V");
+  EXPECT_EQ(f[12], "A,G\"T");
+}
+
+TEST(ExcelTable, InputWithNoHeaderGivesTheTitleLineOnly) {
+  for (std::string content : {"", "ACGT\r\n", "\n\n"}) {
+    int32_t rows = -1;
+    EXPECT_EQ(Table(content, "129", &rows), kTitle) << content;
+    EXPECT_EQ(rows, 0);
+  }
+}
+
+TEST(ExcelTable, OutputNames) {
+  struct Case {
+    const char* in;
+    const char* table;
+    const char* set;
+  } cases[] = {{"RUN1.FA", "RUN1.TXT", "RUN1.SET"},
+               {"SAMPLE.FA", "SAMPLE.TXT", "SAMPLE.SET"},
+               {"NODOT", "TXT", "NO.SET"},
+               {"A.B.FA", "A.TXT", "A.B.SET"},
+               {"FA", "TXT", ".SET"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TableNameFor(c.in).View(), c.table) << c.in;
+    EXPECT_EQ(SetNameFor(c.in).View(), c.set) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace norva

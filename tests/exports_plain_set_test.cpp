@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exports/export_runs.h"
+#include "exports/plain_table.h"
+#include "exports/set_file.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::Rig;
+
+constexpr std::string_view kPlainTitle = "Seq No., Exp. No., Seq No., Sequence\r\n";
+
+std::string Plain(std::string_view content, int32_t* rows = nullptr) {
+  Rig rig;
+  rig.dir.Write("IN.FA", content);
+  InputFile in;
+  OutputFile out;
+  rig.m->OpenRead(in, "C:\\IN.FA");
+  rig.m->Create(out, "C:\\OUT.TXT");
+  int32_t n = RunPlainTable(*rig.s, in, out);
+  if (rows != nullptr) {
+    *rows = n;
+  }
+  out.Close();
+  return rig.dir.Read("OUT.TXT");
+}
+
+std::string Set(std::string_view content, int32_t* blocks = nullptr) {
+  Rig rig;
+  rig.dir.Write("IN.FA", content);
+  InputFile in;
+  OutputFile out;
+  rig.m->OpenRead(in, "C:\\IN.FA");
+  rig.m->Create(out, "C:\\OUT.SET");
+  int32_t n = RunSetFile(in, out);
+  if (blocks != nullptr) {
+    *blocks = n;
+  }
+  out.Close();
+  return rig.dir.Read("OUT.SET");
+}
+
+TEST(PlainTable, Rows) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string rows;
+    int32_t count;
+  } cases[] = {
+      {"fields 2-8 and 11-15", ">ABCDEFGHIJKLMNOP\r\nAACG\r\n", "1,ABCDEFG,JKLMN,CGTT\r\n", 1},
+      {"lines joined, last line without end, lone LF and CR",
+       "skip\r\n>A\nAC\nGT\rT\r\n>B\r\nGG\r\nC", "1,A,,AACGT\r\n2,B,,GCC\r\n", 2},
+      {"short header gives an empty third field", ">ABCDEFGHIJ\r\nA\r\n", "1,ABCDEFG,J,T\r\n", 1},
+      {"a second header in a row is the first's bases", ">A\r\n>TT\r\nG\r\n>C\r\nA\r\n",
+       "1,A,,CAA>\r\n2,C,,T\r\n", 2},
+      {"lower case and N only move", ">A\r\nacgN\r\n", "1,A,,Ngca\r\n", 1},
+      {"header on the last line starts no row", ">A\r\nG\r\n>B\r\n", "1,A,,C\r\n", 1},
+      {"no header", "ACGT\r\nAC\r\n", "", 0},
+      {"empty file", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    int32_t rows = -1;
+    EXPECT_EQ(Plain(c.in, &rows), std::string(kPlainTitle) + c.rows) << c.name;
+    EXPECT_EQ(rows, c.count) << c.name;
+  }
+}
+
+TEST(PlainTable, LongLinesAndRecordsKeepEveryBase) {
+  std::string a(700, 'A'), g(700, 'G');
+  std::string t = Plain(">R\r\n" + a + "\r\n" + g + "\r\n");
+  EXPECT_EQ(t, std::string(kPlainTitle) + "1,R,," + std::string(700, 'C') + std::string(700, 'T') +
+                   "\r\n");
+}
+
+TEST(SetFile, Blocks) {
+  const std::string longhead = ">" + std::string(9, 'n') + "NAME1x" + std::string(100, 'd');
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+    int32_t count;
+  } cases[] = {
+      {"name 11-15, description from 17", "junk\r\n>ABCDEFGHIJKLMNOPQRS\r\nAC\r\nGT\r\n",
+       "JKLMN\r\nDNA\r\nPQRS\r\nAC\r\nGT\r\n\r\nEND\r\n", 1},
+      {"short headers", ">ABCDEFGHIJ\r\nA\r\n>ABC\r\nC",
+       "J\r\nDNA\r\n\r\nA\r\n\r\n\r\nDNA\r\n\r\nC\r\n\r\nEND\r\n", 2},
+      {"description cut to 66", longhead + "\nA\n",
+       "NAME1\r\nDNA\r\n" + longhead.substr(16, 66) + "\r\nA\r\n\r\nEND\r\n", 1},
+      {"header right after a header", ">A\r\n>B\r\nT\r\n",
+       "\r\nDNA\r\n\r\n\r\n\r\nDNA\r\n\r\nT\r\n\r\nEND\r\n", 2},
+      {"header on the last line starts no block", ">A\r\nT\r\n>B",
+       "\r\nDNA\r\n\r\nT\r\n\r\nEND\r\n", 1},
+      {"no header", "ACGT\r\n", "END\r\n", 0},
+      {"empty file", "", "END\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    int32_t n = -1;
+    EXPECT_EQ(Set(c.in, &n), c.out) << c.name;
+    EXPECT_EQ(n, c.count) << c.name;
+  }
+}
+
+TEST(SetFile, AtMost250BlocksAndLinesCopiedWhole) {
+  std::string in;
+  const std::string line(400, 'A');  // longer than the 255 a text line keeps
+  for (int i = 0; i < 300; ++i) {
+    in += ">ABCDEFGHI" + std::to_string(10000 + i) + "|desc\r\n" + line + "\r\nGG\r\n";
+  }
+  int32_t n = 0;
+  std::string out = Set(in, &n);
+  EXPECT_EQ(n, 250);
+  std::string want;
+  for (int i = 0; i < 250; ++i) {
+    want += std::to_string(10000 + i) + "\r\nDNA\r\ndesc\r\n" + line + "\r\nGG\r\n\r\n";
+  }
+  want += "END\r\n";
+  EXPECT_TRUE(out == want) << "the first 250 records, whole";
+}
+
+}  // namespace
+}  // namespace norva

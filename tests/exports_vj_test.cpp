@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exports/export_runs.h"
+#include "exports/vj_table.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::Rig;
+
+// A header with the V number at 26-27, the J number at 37-38 and the code at 46.
+std::string Head(std::string_view v2, std::string_view j2, char code) {
+  return ">RUN1 SEQ00001 |mouse   |" + std::string(v2) + "AV09    |" + std::string(j2) + "AJ17  |" +
+         code + "| 120| 164|CAV";
+}
+
+void LoadTables(RunState& s, int vcount, int jcount) {
+  auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  for (int i = 1; i <= vcount; ++i) {
+    s.VTable[static_cast<std::size_t>(i - 1)].VName = two(i) + "AV" + two(i);
+  }
+  for (int i = 1; i <= jcount; ++i) {
+    s.JTable[static_cast<std::size_t>(i - 1)].JName = two(i) + "AJ" + two(i + 10);
+  }
+  s.VCount = static_cast<int16_t>(vcount);
+  s.JCount = static_cast<int16_t>(jcount);
+  s.VLoaded = s.JLoaded = true;
+}
+
+std::string Table(std::string_view content, int vcount, int jcount, int32_t* counted = nullptr) {
+  Rig rig;
+  LoadTables(*rig.s, vcount, jcount);
+  rig.dir.Write("IN.FA", content);
+  InputFile in;
+  OutputFile out;
+  rig.m->OpenRead(in, "C:\\IN.FA");
+  rig.m->Create(out, "C:\\OUT.TXT");
+  int32_t n = RunVJTable(*rig.s, in, out);
+  if (counted != nullptr) {
+    *counted = n;
+  }
+  in.Close();
+  out.Close();
+  return rig.dir.Read("OUT.TXT");
+}
+
+TEST(VJTable, CountsByVAndJNumber) {
+  std::string f = "junk\r\n" + Head("01", "02", 'O') + "\r\n";  // lines before a header dropped
+  for (int i = 0; i < 3; ++i) {
+    f += Head("02", "01", i == 1 ? 'T' : 'P') + "\r\nACGT\r\nAC\r\n";
+  }
+  f += Head("02", "02", 'U') + "\nACGT\n";  // U is skipped
+  f += Head("01", "02", 'P') + "\nG";
+  int32_t counted = 0;
+  EXPECT_EQ(Table(f, 2, 2, &counted), "V/J,AJ11,AJ12\r\nAV01,0,2\r\nAV02,3,0\r\n");
+  EXPECT_EQ(counted, 5);
+}
+
+TEST(VJTable, NumbersWithoutACellAreSkipped) {
+  struct Case {
+    std::string header;
+    bool counted;
+  } cases[] = {
+      {Head("03", "12", 'P'), true},
+      {Head("40", "50", 'P'), true},  // beyond the loaded entries, still within the tables
+      {Head("00", "12", 'P'), false},
+      {Head("41", "12", 'P'), false},
+      {Head("03", "51", 'P'), false},
+      {Head("-3", "12", 'P'), false},
+      {Head("3 ", "12", 'P'), false},  // "3 " reads 0
+      {Head(" 3", "12", 'P'), true},   // a leading space is skipped
+      {Head("+3", "12", 'P'), true},
+      {">RUN1 SEQ00001 |mouse   |No V      |No J    |-|0   |0   |", false},
+      {">RUN1 SEQ00001 |mouse   |03AV09    |12AJ", true},  // no function code: counted
+      {">RUN1 SEQ00001 |mouse   |03", false},
+  };
+  for (const Case& c : cases) {
+    int32_t counted = -1;
+    std::string t = Table(c.header + "\r\nACGT\r\n", 3, 12, &counted);
+    EXPECT_EQ(counted, c.counted ? 1 : 0) << c.header;
+    bool in_cell = t.find(",1") != std::string::npos;
+    EXPECT_EQ(in_cell,
+              c.counted && c.header.find(">RUN1 SEQ00001 |mouse   |40") == std::string::npos)
+        << c.header;
+  }
+  // Three in row 3, column 12.
+  std::string f;
+  for (int i = 0; i < 3; ++i) {
+    f += Head("03", "12", 'P') + "\r\nACGT\r\n";
+  }
+  std::string t = Table(f, 3, 12);
+  EXPECT_NE(t.find("\r\nAV03,0,0,0,0,0,0,0,0,0,0,0,3\r\n"), std::string::npos) << t;
+}
+
+TEST(VJTable, HeaderOnTheLastLineIsNotCounted) {
+  int32_t counted = -1;
+  Table(Head("01", "01", 'P') + "\r\nACGT\r\n" + Head("01", "01", 'P'), 1, 1, &counted);
+  EXPECT_EQ(counted, 1);
+  Table(Head("01", "01", 'P') + "\r\n", 1, 1, &counted);
+  EXPECT_EQ(counted, 0);
+}
+
+TEST(VJTable, ShapeOfTheMatrix) {
+  std::string t = Table(Head("25", "14", 'P') + "\r\nA\r\n", 25, 14);
+  std::size_t lines = 0;
+  for (std::size_t pos = 0, end; (end = t.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+    std::string row = t.substr(pos, end - pos);
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 14) << row;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 26u);
+  EXPECT_EQ(t.substr(0, 4), "V/J,");
+  EXPECT_NE(t.find("\r\nAV25,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
+}
+
+TEST(VJTable, ShortNamesGiveShortLabels) {
+  Rig rig;
+  std::string t;
+  {
+    RunState& s = *rig.s;
+    s.VTable[0].VName = "01A";
+    s.VTable[1].VName = "02AV02XYZ";
+    s.JTable[0].JName = "01";
+    s.VCount = 2;
+    s.JCount = 1;
+    rig.dir.Write("IN.FA", "");
+    InputFile in;
+    OutputFile out;
+    rig.m->OpenRead(in, "C:\\IN.FA");
+    rig.m->Create(out, "C:\\OUT.TXT");
+    EXPECT_EQ(RunVJTable(s, in, out), 0);
+    out.Close();
+  }
+  // An input with no header line gives the table of zeros.
+  EXPECT_EQ(rig.dir.Read("OUT.TXT"), "V/J,\r\nA,0\r\nAV02,0\r\n");
+}
+
+}  // namespace
+}  // namespace norva

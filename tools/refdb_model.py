@@ -10,6 +10,7 @@ It also reads and writes the .VDB and .JDB text files.
 """
 
 from dataclasses import dataclass, field
+from pathlib import Path
 
 NULL = "NULL"
 V_SEARCH_SPAN = 180
@@ -174,7 +175,7 @@ class _Lines:
 
 
 def read_vdb(path):
-    src = _Lines(_split_lines(open(path, "rb").read()))
+    src = _Lines(_split_lines(Path(path).read_bytes()))
     table = []
     while not src.eof():
         e = VEntry()
@@ -197,7 +198,7 @@ def read_vdb(path):
 
 
 def read_jdb(path):
-    src = _Lines(_split_lines(open(path, "rb").read()))
+    src = _Lines(_split_lines(Path(path).read_bytes()))
     table = []
     while not src.eof():
         e = JEntry()

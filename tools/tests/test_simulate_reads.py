@@ -1,0 +1,84 @@
+import os
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+sys.path.insert(0, os.path.dirname(__file__))
+
+import fixtures  # noqa: E402
+import germline  # noqa: E402
+import simulate_reads as sim  # noqa: E402
+
+
+class SimulateReadsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.paths, self.seqs = fixtures.write_germline(self.dir.name)
+        self.v = germline.load_v_genes(self.paths[0], self.paths[1])
+        self.j = germline.load_j_genes(self.paths[2], self.paths[3])
+
+    def run_tool(self, *extra):
+        fa = os.path.join(self.dir.name, "R.FA")
+        tsv = os.path.join(self.dir.name, "truth.tsv")
+        self.assertEqual(sim.main(list(self.paths) + ["-o", fa, "-t", tsv] + list(extra)), 0)
+        return Path(fa).read_bytes(), Path(tsv).read_text().splitlines()
+
+    def test_reads_are_built_from_the_germline(self):
+        for read in sim.simulate(self.v, self.j, 200, sim.Options(seed=9)):
+            v, j = self.seqs[read.v.name], self.seqs[read.j.name]
+            with self.subTest(read=read.read_id):
+                self.assertGreaterEqual(len(read.seq) - len(j) + read.j_trim - read.n_added
+                                        + read.v_trim, 200)
+                self.assertTrue(read.seq.endswith(j[read.j_trim:]))
+                self.assertIn(read.seq[:len(read.seq) - len(j) + read.j_trim - read.n_added],
+                              v[:len(v) - read.v_trim])
+                self.assertTrue(v.endswith(read.seq[:len(read.seq) - len(j) + read.j_trim
+                                                    - read.n_added] + v[len(v) - read.v_trim:]))
+                aa = read.junction_aa
+                if aa:
+                    self.assertEqual((aa[0], aa[-1]), ("C", "F"))
+                self.assertEqual(read.function,
+                                 "O" if len(read.junction_nt) % 3 else ("T" if "*" in aa else "P"))
+
+    def test_seed_repeats_and_errors_are_counted(self):
+        a = list(sim.simulate(self.v, self.j, 50, sim.Options(seed=2, error_rate=0.02)))
+        b = list(sim.simulate(self.v, self.j, 50, sim.Options(seed=2, error_rate=0.02)))
+        self.assertEqual([r.seq for r in a], [r.seq for r in b])
+        clean = list(sim.simulate(self.v, self.j, 50, sim.Options(seed=2)))
+        self.assertGreater(sum(r.errors for r in a), 0)
+        self.assertEqual(sum(r.errors for r in clean), 0)
+
+    def test_raw_file_has_tail_and_cleanup_header_columns(self):
+        data, truth = self.run_tool("-n", "5", "--seed", "3")
+        lines = data.split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        self.assertEqual(len(lines) - 1, 10)  # header and one sequence line each
+        self.assertEqual(truth[0].split("\t"), sim.TRUTH_COLUMNS)
+        row = truth[1].split("\t")
+        header = lines[0].decode()
+        # the clean-up keeps columns 2-6, 9-12 and 15-18
+        self.assertEqual(header[1:6] + header[8:12] + header[14:18], row[0])
+        seq = lines[1].decode()
+        junction = seq[int(row[9]) - 1:int(row[10])]
+        self.assertEqual(junction, row[5])
+        self.assertEqual(len(seq) - 25 - int(row[10]), len(self.seqs[row[2]])
+                         - self.j[[g.name for g in self.j].index(row[2])].cdr3_end - 1)
+
+    def test_clean_headers_mode(self):
+        data, truth = self.run_tool("-n", "3", "--clean-headers", "--origin", "SPLEEN", "--lf")
+        lines = data.decode().split("\n")
+        header = lines[0]
+        self.assertEqual(len(header), 57)
+        self.assertEqual(header, ">%s |SPLEEN  |No V      |No J    |-|0   |0   |"
+                         % truth[1].split("\t")[0])
+        self.assertNotIn("\r", data.decode())
+        row = truth[1].split("\t")
+        # no tail: the read ends at the J's last base
+        self.assertTrue(lines[1].endswith(self.seqs[row[2]][-15:]))
+
+
+if __name__ == "__main__":
+    unittest.main()

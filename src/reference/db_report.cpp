@@ -17,9 +17,9 @@ void ReportDbExcess(Machine& m, char gene, const DbReadResult& r, int capacity) 
               " entries; only the first " + std::to_string(capacity) + " were loaded.");
   }
   if (r.RowsDropped > 0) {
-    m.WriteLn(std::to_string(r.RowsDropped) + " " + g + " entries have more than " +
-              std::to_string(kMaxSubfamilies) + " subfamily rows; only the first " +
-              std::to_string(kMaxSubfamilies) + " of each were loaded.");
+    m.WriteLn(g + " entries with more than " + std::to_string(kMaxSubfamilies) +
+              " subfamily rows: " + std::to_string(r.RowsDropped) + " (only the first " +
+              std::to_string(kMaxSubfamilies) + " rows of each were loaded).");
   }
   m.WriteLn("Press <Enter> to continue");
   while (m.ReadKey() != keys::kEnter) {

@@ -1,10 +1,13 @@
 #include "reference/run_settings.h"
 
+#include "picker/directory_dialogs.h"
 #include "platform/keyboard.h"
 
 namespace norva {
 
 namespace {
+
+constexpr const char* kPickWorkDir = "Press <Enter> to pick the working directory";
 
 constexpr const char* kChooseOne = "Choose One:";
 constexpr const char* kChainLines[] = {
@@ -45,7 +48,15 @@ char WaitForOneOf(Machine& m, std::string_view accepted) {
 
 }  // namespace
 
-void AskWorkDir(Machine& /*m*/, RunState& /*s*/) {}
+void AskWorkDir(Machine& m, RunState& s) {
+  m.WriteLn();
+  m.WriteLn(kPickWorkDir);
+  do {
+    s.LastKey = static_cast<char>(m.ReadKey());
+  } while (s.LastKey != keys::kEnter);
+  ChooseDirectory(m, s, s.WorkDir.View(), true, s.WorkDir);
+  m.ChangeDir(s.WorkDir.View());
+}
 
 void AskChain(Machine& m, RunState& s) {
   m.ClrScr();

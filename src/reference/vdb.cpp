@@ -1,7 +1,42 @@
 #include "reference/vdb.h"
 
+#include "picker/file_dialogs.h"
+#include "platform/io_error.h"
+#include "platform/keyboard.h"
+#include "reference/db_files.h"
+#include "reference/db_report.h"
+
 namespace norva {
 
-void LoadVDatabase(Machine& /*m*/, RunState& /*s*/) {}
+namespace {
+constexpr const char* kPressForList = "Press <Enter> for a list of V databases to choose from";
+constexpr const char* kNonePresent = "No V databases present";
+constexpr const char* kMask = "*.VDB";
+}  // namespace
+
+void LoadVDatabase(Machine& m, RunState& s) {
+  if (s.VLoaded) {
+    return;
+  }
+  m.WriteLn();
+  m.WriteLn(kPressForList);
+  do {
+    s.LastKey = static_cast<char>(m.ReadKey());
+  } while (s.LastKey != keys::kEnter);
+  s.VTable.fill(VEntry{});
+  Text255 name;
+  PickFile(m, s, kMask, name);
+  if (name.empty()) {
+    m.WriteLn();
+    m.WriteLn(kNonePresent);
+    EndProgram(0);
+  }
+  InputFile f;
+  m.OpenRead(f, name.View());
+  DbReadResult r = ReadVDatabase(f, s);
+  f.Close();
+  s.VLoaded = true;
+  ReportDbExcess(m, 'V', r, kMaxVEntries);
+}
 
 }  // namespace norva

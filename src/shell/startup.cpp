@@ -139,7 +139,7 @@ int RunProgram(Machine& m, RunState& s) {
     AskChain(m, s);
   } while (s.ChainChoice != kEscKey && s.ChainChoice != '1');
   if (s.ChainChoice == kEscKey) {
-    return 0;
+    EndProgram(0);  // the chain's message stays on the screen
   }
   LoadVDatabase(m, s);
   LoadJDatabase(m, s);

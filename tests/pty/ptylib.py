@@ -123,11 +123,17 @@ class Pane:
         self.wait_for("the title screen to go", lambda: "NORVA VDJ" not in self.text())
 
     def esc_until_exit(self):
-        """Esc leaves each screen until the program ends; returns its exit code."""
+        """Esc leaves each screen until the program ends; returns its exit code.
+        The working-directory prompt and list take no Esc: Enter accepts them."""
         for _ in range(20):
             if self.exit_code() is not None:
                 break
-            self.keys("Escape")
+            text = self.text()
+            if ("Press <Enter> to pick the working directory" in text
+                    or "Currently Selected Directory:" in text):
+                self.keys("Enter")
+            else:
+                self.keys("Escape")
             time.sleep(0.2)
         return self.wait_exit()
 

@@ -164,6 +164,74 @@ void IdentifyRecords(RunState& s, InputFile& in, OutputFile& out, IdentifyCounte
   } while (!in.Eof());
 }
 
-void RunIdentification(Machine& /*m*/, RunState& /*s*/) {}
+void RunIdentification(Machine& m, RunState& s) {
+  m.ClrScr();
+  for (const char* line : kIntroLines) {
+    m.WriteLn(line);
+  }
+  for (;;) {
+    m.WriteLn(kEnterOrEsc);
+    s.LastKey = UpCase(static_cast<char>(m.ReadKey()));
+    if (s.LastKey == kEscKey) {
+      return;
+    }
+    if (s.LastKey == static_cast<char>(keys::kEnter)) {
+      break;
+    }
+  }
+  LoadVDatabase(m, s);
+  LoadJDatabase(m, s);
+
+  s.InputName.Clear();
+  m.WriteLn();
+  m.WriteLn(kChooseInput);
+  WaitForEnter(m, s);
+  ChooseDirectory(m, s, s.WorkDir.View(), true, s.OpDir);
+  PickFile(m, s, s.OpDir.Str() + kFaMask, s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
+
+  m.WriteLn();
+  m.WriteLn(kNameOutput);
+  WaitForEnter(m, s);
+  s.OutputName.Clear();
+  ChooseDirectory(m, s, s.WorkDir.View(), true, s.OpDir);
+  PickOrEnterFile(m, s, s.OpDir.Str() + kFaMask, s.OutputName, kFaExt);
+  if (s.OutputName.empty()) {
+    // No name, no output: nothing has been written.
+    s.InFile.Close();
+    return;
+  }
+  // Written beside the target and put in place at the end, so the input may
+  // be chosen as the output.
+  m.Create(s.OutFile, s.OpDir.Str() + s.OutputName.Str());
+
+  s.CurHeader.Clear();
+  const bool has_header = PrimeFastaInput(s, s.InFile);
+  AskOriginField(m, s, header::Origin(s.NextHeader.View()), s.OriginName);
+
+  m.WriteLn();
+  m.WriteLn(kWorking);
+  m.WriteLn(kBePatient);
+  m.WriteLn();
+  m.WriteLn();
+  m.Write(kAnalyzed);
+  IdentifyCounters counters;
+  const int col = m.WhereX();
+  const int row = m.WhereY();
+  // An input without a header line gives an empty output and no records.
+  if (has_header) {
+    IdentifyRecords(s, s.InFile, s.OutFile, counters, [&](int32_t count) {
+      m.GotoXY(col, row);
+      m.Write(Count7(count));
+      m.Progress();
+    });
+  }
+  s.InFile.Close();
+  s.OutFile.Close();
+  ShowSummary(m, s, counters);
+}
 
 }  // namespace norva

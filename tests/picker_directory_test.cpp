@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picker/directory_dialogs.h"
+#include "picker/name_list.h"
+#include "platform/scripted.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::Rig;
+
+const std::string kBar = "\xde";
+const std::string kDirPrompt = "Use \x18\x19\x1a\x1b and ENTER to Select Directory on this List.";
+
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
+    rows.push_back(screen.substr(start, nl - start));
+  }
+  rows.push_back(screen.substr(start));
+  return rows;
+}
+
+// The directory headings shown at each wait of a run, in order.
+std::vector<std::string> Headings(const Rig& rig) {
+  std::vector<std::string> out;
+  for (const std::string& screen : rig.keys.WaitScreens()) {
+    std::string first = Lines(screen)[0];
+    if (out.empty() || out.back() != first) {
+      out.push_back(first);
+    }
+  }
+  return out;
+}
+
+TEST(ListDirectories, FixedEntriesThenSortedSubdirectories) {
+  Rig rig("WORK");
+  rig.dir.MakeDir("WORK/old.dat");
+  rig.dir.MakeDir("WORK/DATA");
+  rig.dir.MakeDir("WORK/My Runs");
+  rig.dir.MakeDir("WORK/.git");
+  rig.dir.Write("WORK/FILE.FA", "");
+  uint8_t count = 0;
+  ListDirectories(*rig.m, *rig.s, "C:\\WORK\\", true, count);
+  ASSERT_EQ(count, 8);
+  // "." and ".." are dropped; a hidden directory is listed under its alias.
+  const char* want[] = {"Currently Selected Directory: C:\\WORK\\",
+                        "This.Dir.OK ",
+                        "Back.One.Dir",
+                        "Root.Dir    ",
+                        "New.Drive   ",
+                        "DATA        ",
+                        "GIT~1       ",
+                        "MYRUNS~1    ",
+                        "OLD     .DAT"};
+  EXPECT_EQ(rig.Row(1), want[0]);
+  for (int r = 2; r <= 9; ++r) {
+    EXPECT_EQ(rig.Row(r), want[r - 1] + kBar) << r;
+  }
+  EXPECT_EQ(rig.Row(10), "");
+  Text255 name;
+  const char* back[] = {"This.Dir.OK", "Back.One.Dir", "Root.Dir", "New.Drive",
+                        "DATA",        "GIT~1",        "MYRUNS~1", "OLD.DAT"};
+  for (int n = 1; n <= 8; ++n) {
+    ReadCellName(*rig.m, *rig.s, static_cast<uint8_t>(n), name);
+    EXPECT_EQ(name.View(), back[n - 1]);
+  }
+}
+
+TEST(ListDirectories, NoSubdirectoriesMessageAfterTheLastFixedBar) {
+  struct Case {
+    const char* dir;
+    bool full;
+    int count;
+    int row;
+    const char* cell;
+  } cases[] = {
+      {"C:\\WORK\\", true, 4, 5, "New.Drive   "},
+      {"C:\\WORK\\", false, 1, 2, "This.Dir.OK "},
+      {"C:\\NONE\\", true, 4, 5, "New.Drive   "},  // a directory that cannot be searched
+      {"D:\\", true, 4, 5, "New.Drive   "},
+  };
+  for (const Case& c : cases) {
+    Rig rig("WORK");
+    rig.dir.Write("WORK/A.FA", "");
+    uint8_t count = 0;
+    ListDirectories(*rig.m, *rig.s, c.dir, c.full, count);
+    EXPECT_EQ(count, c.count) << c.dir;
+    EXPECT_EQ(rig.Row(c.row), c.cell + kBar + "No SubDirectories in This Directory") << c.dir;
+    EXPECT_EQ(rig.Row(1), std::string("Currently Selected Directory: ") + c.dir);
+  }
+}
+
+TEST(ListDirectories, StopsAt132Cells) {
+  Rig rig("WORK");
+  for (int i = 1; i <= 140; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WORK/D%03d", i);
+    rig.dir.MakeDir(name);
+  }
+  uint8_t count = 0;
+  ListDirectories(*rig.m, *rig.s, "C:\\WORK\\", true, count);
+  EXPECT_EQ(count, 132);
+  // The 128 subdirectories found first fill the grid to its sixth column's foot.
+  EXPECT_EQ(rig.Row(23).substr(65, 13), "D128        " + kBar);
+  EXPECT_EQ(rig.Row(6), "D001        " + kBar + "D023        " + kBar + "D045        " + kBar +
+                            "D067        " + kBar + "D089        " + kBar + "D111        " + kBar);
+}
+
+struct WalkCase {
+  const char* what;
+  const char* start;
+  std::function<void(ScriptedBackend&)> keys;
+  std::string dir;
+  std::vector<std::string> shown;  // directories listed, in order
+};
+
+ScriptedBackend& Pick(ScriptedBackend& k, int cell) {
+  for (int i = 1; i < cell; ++i) {
+    k.Down();
+  }
+  return k.Enter();
+}
+
+TEST(ChooseDirectory, StartFormsAndMoves) {
+  const WalkCase cases[] = {
+      {"empty start: the current directory",
+       "",
+       [](ScriptedBackend& k) { k.Enter(); },
+       "C:\\WORK\\",
+       {"C:\\WORK\\"}},
+      {"a name without a drive is taken from the root",
+       "DATA",
+       [](ScriptedBackend& k) { k.Enter(); },
+       "C:\\DATA\\",
+       {"C:\\DATA\\"}},
+      {"a rooted name gets the drive",
+       "\\WORK\\DATA",
+       [](ScriptedBackend& k) { k.Enter(); },
+       "C:\\WORK\\DATA\\",
+       {"C:\\WORK\\DATA\\"}},
+      {"a full directory text is kept",
+       "C:\\WORK\\DATA\\",
+       [](ScriptedBackend& k) { k.Enter(); },
+       "C:\\WORK\\DATA\\",
+       {"C:\\WORK\\DATA\\"}},
+      {"Back.One.Dir twice, and once more at the root",
+       "C:\\WORK\\DATA",
+       [](ScriptedBackend& k) { Pick(Pick(Pick(k, 2), 2), 2).Enter(); },
+       "C:\\",
+       {"C:\\WORK\\DATA\\", "C:\\WORK\\", "C:\\"}},
+      {"Root.Dir",
+       "C:\\WORK\\DATA\\",
+       [](ScriptedBackend& k) { Pick(k, 3).Enter(); },
+       "C:\\",
+       {"C:\\WORK\\DATA\\", "C:\\"}},
+      {"into a subdirectory and its own",
+       "C:\\WORK",
+       [](ScriptedBackend& k) { Pick(Pick(k, 5), 5).Enter(); },
+       "C:\\WORK\\DATA\\DEEP\\",
+       {"C:\\WORK\\", "C:\\WORK\\DATA\\", "C:\\WORK\\DATA\\DEEP\\"}},
+      {"a subdirectory with an extension",
+       "C:\\WORK",
+       [](ScriptedBackend& k) { Pick(k, 7).Enter(); },
+       "C:\\WORK\\OLD.DAT\\",
+       {"C:\\WORK\\", "C:\\WORK\\OLD.DAT\\"}},
+      {"a long name through its alias",
+       "C:\\WORK",
+       [](ScriptedBackend& k) { Pick(Pick(k, 6), 5).Enter(); },
+       "C:\\WORK\\MYRUNS~1\\IN\\",
+       {"C:\\WORK\\", "C:\\WORK\\MYRUNS~1\\", "C:\\WORK\\MYRUNS~1\\IN\\"}},
+      {"Esc lists the same directory again",
+       "C:\\WORK",
+       [](ScriptedBackend& k) { k.Down().Esc().Enter(); },
+       "C:\\WORK\\",
+       {"C:\\WORK\\"}},
+      {"New.Drive and Esc keep the directory",
+       "C:\\WORK\\DATA",
+       [](ScriptedBackend& k) { Pick(k, 4).Esc().Enter(); },
+       "C:\\WORK\\DATA\\",
+       {"C:\\WORK\\DATA\\", "", "C:\\WORK\\DATA\\"}},
+      {"New.Drive C goes to its root",
+       "C:\\WORK\\DATA",
+       [](ScriptedBackend& k) { Pick(k, 4).Type("c").Enter(); },
+       "C:\\",
+       {"C:\\WORK\\DATA\\", "", "C:\\"}},
+      {"letters are not typed into the list",
+       "C:\\WORK",
+       [](ScriptedBackend& k) { k.Type("data").Enter(); },
+       "C:\\WORK\\",
+       {"C:\\WORK\\"}},
+      {"a directory that does not exist is still accepted",
+       "C:\\GONE",
+       [](ScriptedBackend& k) { k.Enter(); },
+       "C:\\GONE\\",
+       {"C:\\GONE\\"}},
+  };
+  for (const WalkCase& c : cases) {
+    Rig rig("WORK");
+    rig.dir.MakeDir("WORK/DATA/DEEP");
+    rig.dir.MakeDir("WORK/old.dat");
+    rig.dir.MakeDir("WORK/My Runs/in");
+    rig.dir.MakeDir("DATA");
+    rig.keys.RecordWaits(true);
+    c.keys(rig.keys);
+    Text255 dir = "stale";
+    ChooseDirectory(*rig.m, *rig.s, c.start, true, dir);
+    EXPECT_EQ(dir.View(), c.dir) << c.what;
+    EXPECT_TRUE(rig.keys.ScriptEmpty()) << c.what;
+    std::vector<std::string> want;
+    for (const std::string& d : c.shown) {
+      want.push_back(d.empty() ? "" : "Currently Selected Directory: " + d);
+    }
+    EXPECT_EQ(Headings(rig), want) << c.what;
+    EXPECT_EQ(rig.Screen(), std::string(24, '\n')) << c.what;
+    EXPECT_TRUE(rig.m->Screen().CursorVisible()) << c.what;
+    EXPECT_EQ(rig.fs->CurrentDir(), "C:\\WORK") << c.what << ": current directory untouched";
+  }
+}
+
+TEST(ChooseDirectory, PromptAndCursorWhileBrowsing) {
+  Rig rig;
+  rig.keys.RecordWaits(true);
+  rig.keys.Enter();
+  Text255 dir;
+  ChooseDirectory(*rig.m, *rig.s, "", true, dir);
+  EXPECT_EQ(dir.View(), "C:\\") << "the root reads as C:\\";
+  std::vector<std::string> shown = Lines(rig.keys.WaitScreens().at(0));
+  EXPECT_EQ(shown[24], kDirPrompt);
+  EXPECT_EQ(shown[1], "This.Dir.OK " + kBar);
+}
+
+TEST(ChooseDirectory, StartDirMayBeTheResult) {
+  Rig rig("WORK");
+  rig.dir.MakeDir("WORK/DATA");
+  rig.s->WorkDir = "C:\\WORK\\";
+  Pick(rig.keys, 5).Enter();
+  ChooseDirectory(*rig.m, *rig.s, rig.s->WorkDir, true, rig.s->WorkDir);
+  EXPECT_EQ(rig.s->WorkDir.View(), "C:\\WORK\\DATA\\");
+}
+
+TEST(ChooseDirectory, OnlyThisDirOkWithoutTheFullMenu) {
+  Rig rig("WORK");
+  rig.dir.MakeDir("WORK/DATA");
+  rig.keys.RecordWaits(true);
+  Pick(rig.keys, 2).Enter();
+  Text255 dir;
+  ChooseDirectory(*rig.m, *rig.s, "", false, dir);
+  EXPECT_EQ(dir.View(), "C:\\WORK\\DATA\\");
+  EXPECT_EQ(Lines(rig.keys.WaitScreens().at(0))[2], "DATA        " + kBar);
+}
+
+struct DriveCase {
+  const char* what;
+  std::function<void(ScriptedBackend&)> keys;
+  char result;
+  std::vector<std::string> screen;  // rows from the top, trailing blanks dropped
+  int beeps;
+};
+
+TEST(ChooseDrive, TestsTheDriveAndAsksAgain) {
+  const std::string prompt = "Enter a Valid Drive Letter :";
+  const DriveCase cases[] = {
+      {"C is there", [](ScriptedBackend& k) { k.Type("1%c"); }, 'C', {"", prompt}, 0},
+      {"Esc", [](ScriptedBackend& k) { k.Esc(); }, 27, {"", prompt}, 0},
+      {"no drive D: asked again",
+       [](ScriptedBackend& k) { k.Type("d").Esc(); },
+       27,
+       {"", prompt, "Invalid Drive!!!", "", prompt},
+       1},
+      {"a floppy: warned, then tested",
+       [](ScriptedBackend& k) { k.Type("a").Type(" ").Type("C"); },
+       'C',
+       {"", prompt, "", "Be Sure a Formatted Disk Is In Floppy Drive A!",
+        "Press a Key To Continue...", "Invalid Drive!!!", "", prompt},
+       1},
+      {"an arrow reads as its scan code letter",
+       [](ScriptedBackend& k) { k.Up().Esc(); },
+       27,
+       {"", prompt, "Invalid Drive!!!", "", prompt},
+       1},
+      {"an extended key to go on is taken whole",
+       [](ScriptedBackend& k) { k.Type("b").Down().Esc(); },
+       27,
+       {"", prompt, "", "Be Sure a Formatted Disk Is In Floppy Drive B!",
+        "Press a Key To Continue...", "Invalid Drive!!!", "", prompt},
+       1},
+  };
+  for (const DriveCase& c : cases) {
+    Rig rig("WORK");
+    rig.m->Write("left over");
+    c.keys(rig.keys);
+    EXPECT_EQ(ChooseDrive(*rig.m, *rig.s), c.result) << c.what;
+    std::vector<std::string> rows = Lines(rig.Screen());
+    rows.resize(c.screen.size());
+    EXPECT_EQ(rows, c.screen) << c.what;
+    EXPECT_EQ(rig.Row(static_cast<int>(c.screen.size()) + 1), "") << c.what;
+    EXPECT_EQ(rig.keys.BeepCount(), c.beeps) << c.what;
+    EXPECT_TRUE(rig.keys.ScriptEmpty()) << c.what;
+    EXPECT_TRUE(rig.m->Screen().CursorVisible()) << c.what;
+    EXPECT_EQ(rig.fs->CurrentDir(), "C:\\WORK") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace norva

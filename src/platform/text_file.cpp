@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,25 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 18;
 constexpr std::size_t kWriteBlock = 1 << 18;
 
-// Position of the first CR, LF or Ctrl-Z in [p, end), or end.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
+
+// Position of the first CR, LF or Ctrl-Z in [p, end), or end. Sequence lines
+// are long, so blocks of 16 without a stop are skipped first.
 const char* FindLineStop(const char* p, const char* end) {
+  while (end - p >= 16) {
+    Bytes16 b;
+    std::memcpy(&b, p, sizeof b);
+    const auto w = reinterpret_cast<Words16>((b == '\r') | (b == '\n') | (b == 26));
+    if ((w[0] | w[1]) != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // A stop's byte is all ones; the lowest byte set is the first stop.
+        return w[0] != 0 ? p + __builtin_ctzll(w[0]) / 8 : p + 8 + __builtin_ctzll(w[1]) / 8;
+      }
+      break;
+    }
+    p += 16;
+  }
   for (; p < end; ++p) {
     char c = *p;
     if (c == '\r' || c == '\n' || c == 26) {

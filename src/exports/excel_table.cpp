@@ -1,11 +1,16 @@
 #include "exports/excel_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "exports/export_common.h"
 #include "exports/export_runs.h"
 #include "identify/annotated_header.h"
+#include "picker/directory_dialogs.h"
+#include "picker/file_dialogs.h"
+#include "reference/run_settings.h"
 #include "shell/fasta.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -21,14 +26,28 @@ constexpr std::string_view kNotFound = " ?? ";
 constexpr std::string_view kUnknownSub = "Unk";
 constexpr int32_t kProgressStep = 1000;
 
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
+
+bool IsQuoteWorthy(char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
 // A field needs quotes only when it holds a comma, a quote or a line end;
-// every other field is written exactly as it stands.
+// every other field is written exactly as it stands. The sequence is the long
+// field, so it is looked at 16 bytes at a time.
 bool NeedsQuotes(std::string_view text) {
-  bool any = false;
-  for (char c : text) {
-    any |= (c == ',') | (c == '"') | (c == '\r') | (c == '\n');
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (; end - p >= 16; p += 16) {
+    Bytes16 b;
+    std::memcpy(&b, p, sizeof b);
+    const auto w = reinterpret_cast<Words16>((b == ',') | (b == '"') | (b == '\r') | (b == '\n'));
+    if ((w[0] | w[1]) != 0) {
+      return true;
+    }
   }
-  return any;
+  return std::any_of(p, end, IsQuoteWorthy);
 }
 
 void WriteQuotedPart(OutputFile& out, std::string_view text) {
@@ -170,6 +189,63 @@ int32_t RunExcelTable(RunState& s, InputFile& in, OutputFile& out, std::string_v
   return RowNumber;
 }
 
-void ExportExcelTable(Machine& /*m*/, RunState& /*s*/) {}
+namespace {
+
+constexpr std::string_view kExcelIntro[] = {
+    "This routine inputs a FASTA file after V, J and CD3 analysis ",
+    "and outputs an Excel file with all of the analysis data and sequences.",
+};
+constexpr std::string_view kPressEnterQuoted = "Press \"Enter\" to continue.";
+constexpr std::string_view kAnalyzedFromFile = " sequences have been analyzed from file ";
+constexpr std::string_view kResultsIn = "Your results are in : ";
+constexpr std::string_view kFastaMask = "*.FA";
+constexpr int kProgressWidth = 7;
+
+}  // namespace
+
+void ExportExcelTable(Machine& m, RunState& s) {
+  m.ClrScr();
+  for (std::string_view line : kExcelIntro) {
+    m.WriteLn(line);
+  }
+  m.WriteLn();
+  m.WriteLn(kPressEnterQuoted);  // no key is awaited here; the next prompt follows
+  s.InputName.Clear();
+  m.WriteLn();
+  m.WriteLn(exports::kChooseInput);
+  exports::WaitForEnter(m, s);
+  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
+  PickFile(m, s, s.OpDir.Str() + std::string(kFastaMask), s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
+  m.WriteLn();
+  AskMouseStrain(m, s);
+  m.WriteLn();
+
+  s.OutputName = TableNameFor(s.InputName);
+  m.Create(s.OutFile, s.OpDir.Str() + s.OutputName.Str());
+  m.WriteLn();
+  m.WriteLn(exports::kAnalyzing);
+  m.Write(exports::kAnalyzedLabel);
+  exports::ProgressSpot spot(m, kProgressWidth);
+  const int32_t RowNumber =
+      RunExcelTable(s, s.InFile, s.OutFile, s.MouseStrain, [&](int32_t n) { spot.Show(n); });
+  s.InFile.Close();
+  s.OutFile.Close();
+
+  char buf[12];
+  m.WriteLn();
+  m.WriteLn();
+  m.Write(exports::Decimal(RowNumber, buf));
+  m.Write(kAnalyzedFromFile);
+  m.WriteLn(s.InputName);
+  m.Write(kResultsIn);
+  m.WriteLn(s.OutputName);
+  m.WriteLn();
+  WaitEnterOrEsc(m, s.LastKey);
+  m.ClrScr();
+}
 
 }  // namespace norva

@@ -3,6 +3,8 @@
 #include "exports/export_common.h"
 #include "exports/export_runs.h"
 #include "identify/annotated_header.h"
+#include "picker/directory_dialogs.h"
+#include "picker/file_dialogs.h"
 #include "shell/sequence.h"
 
 namespace norva {
@@ -65,6 +67,23 @@ int32_t RunPlainTable(RunState& s, InputFile& in, OutputFile& out) {
   return RowNumber;
 }
 
-void ExportPlainTable(Machine& /*m*/, RunState& /*s*/) {}
+void ExportPlainTable(Machine& m, RunState& s) {
+  s.InputName.Clear();
+  m.WriteLn();
+  m.WriteLn(exports::kChooseInput);
+  exports::WaitForEnter(m, s);
+  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
+  PickFile(m, s, s.OpDir.Str() + "*.FA", s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
+  m.WriteLn();
+  s.OutputName = TableNameFor(s.InputName);
+  m.Create(s.OutFile, s.OpDir.Str() + s.OutputName.Str());
+  RunPlainTable(s, s.InFile, s.OutFile);
+  s.InFile.Close();
+  s.OutFile.Close();
+}
 
 }  // namespace norva

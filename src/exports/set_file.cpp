@@ -3,6 +3,8 @@
 #include "exports/export_common.h"
 #include "exports/export_runs.h"
 #include "identify/annotated_header.h"
+#include "picker/file_dialogs.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -51,6 +53,52 @@ int32_t RunSetFile(InputFile& in, OutputFile& out) {
   return RecordCount;
 }
 
-void ExportSetFile(Machine& /*m*/, RunState& /*s*/) {}
+namespace {
+
+constexpr std::string_view kSetIntro[] = {
+    "This routine will create an DRASK File",
+    "with up to the 1st 250 Sequences in a FASTA File",
+    "Press \"Enter\" to continue.",
+};
+constexpr std::string_view kAnalyzedFromFile = "Sequences have been analyzed from file";
+constexpr std::string_view kOutputToFile = "Your data have been output to file: ";
+constexpr std::string_view kFastaMask = "*.FA";
+
+}  // namespace
+
+void ExportSetFile(Machine& m, RunState& s) {
+  m.ClrScr();
+  for (std::string_view line : kSetIntro) {
+    m.WriteLn(line);
+  }
+  exports::WaitForEnterOrEscKey(m, s);  // Esc goes on as well
+  m.WriteLn();
+  s.InputName.Clear();
+  m.WriteLn();
+  m.WriteLn(exports::kChooseInput);
+  exports::WaitForEnter(m, s);
+  // The working directory is the current one: no directory in the names.
+  PickFile(m, s, kFastaMask, s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, s.InputName);
+  m.WriteLn();
+  s.OutputName = SetNameFor(s.InputName);
+  m.Create(s.OutFile, s.OutputName);
+  const int32_t RecordCount = RunSetFile(s.InFile, s.OutFile);
+
+  char buf[12];
+  m.WriteLn();
+  m.Write(exports::Decimal(RecordCount, buf));
+  m.Write(kAnalyzedFromFile);
+  m.WriteLn(s.InputName);
+  m.Write(kOutputToFile);
+  m.WriteLn(s.OutputName);
+  WaitEnterOrEsc(m, s.LastKey);
+  s.InFile.Close();
+  s.OutFile.Close();
+  m.ClrScr();
+}
 
 }  // namespace norva

@@ -5,7 +5,11 @@
 #include "exports/export_common.h"
 #include "exports/export_runs.h"
 #include "identify/annotated_header.h"
-#include "shell/fasta.h"
+#include "picker/directory_dialogs.h"
+#include "picker/file_dialogs.h"
+#include "reference/jdb.h"
+#include "reference/vdb.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -80,6 +84,79 @@ int32_t RunVJTable(const RunState& s, InputFile& in, OutputFile& out,
   return CountedRecords;
 }
 
-void BuildVJTable(Machine& /*m*/, RunState& /*s*/) {}
+namespace {
+
+constexpr std::string_view kVJIntro[] = {
+    "This routine will create an Excel compatible table ",
+    "showing the frequency of VJ combinations.",
+    "You must run the \"Identify V,J,CDR3\" Option first.",
+    "All sequences with analyzed CDR3s are counted so,",
+    "if you want only productive, etc., parse them out first.",
+    "Sequences with undetermined CDR3s are skipped.",
+};
+constexpr std::string_view kPressEnterQuoted = "Press \"Enter\" to continue.";
+constexpr std::string_view kAnalyzedFromFile = "Sequences have been analyzed from file";
+constexpr std::string_view kOutputToFile = "Your data have been output to file: ";
+constexpr std::string_view kFastaMask = "*.FA";
+constexpr std::string_view kTableMask = "*.TXT";
+constexpr std::string_view kTableExt = "TXT";
+constexpr int kProgressWidth = 8;
+
+}  // namespace
+
+void BuildVJTable(Machine& m, RunState& s) {
+  m.ClrScr();
+  for (std::string_view line : kVJIntro) {
+    m.WriteLn(line);
+  }
+  m.WriteLn();
+  m.WriteLn(kPressEnterQuoted);
+  exports::WaitForEnterOrEscKey(m, s);  // Esc goes on as well
+  m.WriteLn();
+  s.InputName.Clear();
+  m.WriteLn();
+  m.WriteLn(exports::kChooseInput);
+  exports::WaitForEnter(m, s);
+  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
+  PickFile(m, s, s.OpDir.Str() + std::string(kFastaMask), s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
+  m.WriteLn();
+  m.WriteLn();
+  LoadVDatabase(m, s);
+  m.WriteLn();
+  LoadJDatabase(m, s);
+  m.WriteLn();
+
+  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
+  PickNewFile(m, s, s.OpDir.Str() + std::string(kTableMask), s.OutputName, kTableExt);
+  if (s.OutputName.empty()) {
+    // No name, no file: nothing is created.
+    s.InFile.Close();
+    return;
+  }
+  m.Create(s.OutFile, s.OpDir.Str() + s.OutputName.Str());
+  m.WriteLn();
+  m.WriteLn(exports::kAnalyzing);
+  m.Write(exports::kAnalyzedLabel);
+  exports::ProgressSpot spot(m, kProgressWidth);
+  const int32_t CountedRecords =
+      RunVJTable(s, s.InFile, s.OutFile, [&](int32_t n) { spot.Show(n); });
+
+  char buf[12];
+  m.WriteLn();
+  m.WriteLn();
+  m.Write(exports::Decimal(CountedRecords, buf));
+  m.Write(kAnalyzedFromFile);
+  m.WriteLn(s.InputName);
+  m.Write(kOutputToFile);
+  m.WriteLn(s.OutputName);
+  WaitEnterOrEsc(m, s.LastKey);
+  s.InFile.Close();
+  s.OutFile.Close();
+  m.ClrScr();
+}
 
 }  // namespace norva

@@ -1,7 +1,15 @@
 #include "subset/subset.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "picker/directory_dialogs.h"
+#include "picker/file_dialogs.h"
+#include "platform/keyboard.h"
 #include "shell/fasta.h"
 #include "shell/sequence.h"
+#include "shell/startup.h"
 #include "subset/subset_run.h"
 
 namespace norva {
@@ -19,6 +27,59 @@ void TakeTerm(std::string_view term, Text255& out, bool& dna) {
     term = term.size() >= 2 ? term.substr(1, term.size() - 2) : std::string_view();
   }
   out = term;
+}
+
+using Block = uint8_t __attribute__((vector_size(16)));
+using BlockWords = uint64_t __attribute__((vector_size(16)));
+constexpr int32_t kBlock = 16;
+constexpr std::size_t kFilterChars = 8;
+
+Block Load(const uint8_t* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+bool AnySet(Block b) {
+  const auto w = reinterpret_cast<BlockWords>(b);
+  return (w[0] | w[1]) != 0;
+}
+
+// Whether `motif` occurs in seq[0..len). Sixteen starts at a time are tested
+// against the motif's first characters (all of a short motif); a longer one is
+// then compared whole. Loads never go past the record's last base.
+bool ContainsBases(const uint8_t* seq, int32_t len, std::string_view motif) {
+  const auto* m = reinterpret_cast<const uint8_t*>(motif.data());
+  const int32_t last_start = len - static_cast<int32_t>(motif.size());
+  const std::size_t filter = std::min(motif.size(), kFilterChars);
+  Block want[kFilterChars];
+  for (std::size_t k = 0; k < filter; ++k) {
+    want[k] = Block{} + m[k];
+  }
+  int32_t i = 0;
+  for (; i + kBlock - 1 <= last_start; i += kBlock) {
+    Block hit = Load(seq + i) == want[0];
+    for (std::size_t k = 1; k < filter; ++k) {
+      hit &= Load(seq + i + k) == want[k];
+    }
+    if (!AnySet(hit)) {
+      continue;
+    }
+    if (motif.size() <= kFilterChars) {
+      return true;
+    }
+    for (int32_t j = 0; j < kBlock; ++j) {
+      if (hit[j] != 0 && std::memcmp(seq + i + j, m, motif.size()) == 0) {
+        return true;
+      }
+    }
+  }
+  for (; i <= last_start; ++i) {
+    if (std::memcmp(seq + i, m, motif.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -46,7 +107,9 @@ SubsetQuery SplitQuery(std::string_view Query) {
 
 bool TermMatches(const RunState& s, std::string_view Term, bool Dna) {
   if (Dna) {
-    return FindApprox(s, 1, s.SeqLen, Term, 0) != 0;
+    // FindApprox(1, SeqLen, Term, 0) != 0: with no mismatch allowed a hit lies
+    // wholly within the record, and an empty term is found at 1.
+    return Term.empty() || ContainsBases(s.SeqBuf.data() + 1, s.SeqLen, Term);
   }
   return !Term.empty() && s.CurHeader.View().find(Term) != std::string_view::npos;
 }
@@ -84,10 +147,117 @@ SubsetCounts RunSubset(RunState& s, InputFile& in, OutputFile& out, const Subset
   return c;
 }
 
-}  // namespace norva
+namespace {
 
-namespace norva {
+constexpr std::string_view kIntro[] = {
+    "This routine will extract a subset of sequences from a Fasta file",
+    "based on any text in the sequence headers or the sequences.",
+    "DO THE V, J, CDR3 ANALYSIS FIRST!!",
+    "You can combine two terms with [AND] and [OR] connectors",
+    "For example, entering: |O|[OR]|T| extracts all sequences whose",
+    "CDR3s are either out-of-frame or have a termination codon.",
+    "Entering, AV09[AND]AJ17 extracts all sequences that have both",
+    "TRAV09 and TRAJ17. Enclosed DNA sequences in {} to distinguish",
+    "from header text. See the documentation for more examples and",
+    "the structure of the sequence headers after VJCDR3 analysis.",
+};
+constexpr std::string_view kIntroContinue =
+    "Press <Enter> to continue or <Esc> to return to Main Menu.";
+constexpr std::string_view kAskQuery = "Enter the header text/DNA sequence to search for:";
+constexpr std::string_view kChooseInput = "Press <Enter> to choose a Fasta file to input";
+constexpr std::string_view kChooseOutput = "Press <Enter> to choose a Fasta file to Output";
+constexpr std::string_view kAnalyzing = "Analyzing the sequences.  Be Patient...";
+constexpr std::string_view kAnalyzedLabel = "No. of sequences analyzed: ";
+constexpr std::string_view kAnalyzedFrom = " sequences were analyzed from ";
+constexpr std::string_view kOutputTo = " sequences were output to file ";
+constexpr std::string_view kFastaMask = "*.FA";
+constexpr std::string_view kFastaExt = "FA";
+constexpr int kProgressWidth = 7;
 
-void ExtractSubset(Machine& /*m*/, RunState& /*s*/) {}
+void WaitForEnter(Machine& m, RunState& s) {
+  do {
+    s.LastKey = static_cast<char>(m.ReadKey());
+  } while (s.LastKey != keys::kEnter);
+}
+
+std::string Path(const Text255& dir, const Text255& name) {
+  return dir.Str() + name.Str();
+}
+
+}  // namespace
+
+void ExtractSubset(Machine& m, RunState& s) {
+  m.ClrScr();
+  for (std::string_view line : kIntro) {
+    m.WriteLn(line);
+  }
+  m.WriteLn();
+  m.WriteLn(kIntroContinue);
+  WaitEnterOrEsc(m, s.LastKey);
+  if (s.LastKey == kEscKey) {
+    return;
+  }
+  m.WriteLn();
+  m.WriteLn(kAskQuery);
+  m.WriteLn();
+  const Text255 Query(std::string_view(m.ReadLine(Text255::kCapacity)));
+  const SubsetQuery q = SplitQuery(Query);
+
+  m.Write("S1=");
+  m.Write(q.S1);
+  m.Write("  S2=");
+  m.Write(q.S2);
+  m.WriteLn();
+  // Any key goes on; the echo is the user's only check of the query.
+  s.LastKey = static_cast<char>(m.ReadKey());
+  m.WriteLn();
+
+  s.InputName.Clear();
+  m.WriteLn();
+  m.WriteLn(kChooseInput);
+  WaitForEnter(m, s);
+  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
+  PickFile(m, s, Path(s.OpDir, kFastaMask), s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, Path(s.OpDir, s.InputName));
+
+  m.WriteLn();
+  m.WriteLn();
+  m.WriteLn(kChooseOutput);
+  WaitForEnter(m, s);
+  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
+  PickNewFile(m, s, Path(s.OpDir, kFastaMask), s.OutputName, kFastaExt);
+  if (s.OutputName.empty()) {
+    // No name, no file: nothing is created.
+    s.InFile.Close();
+    return;
+  }
+  m.Create(s.OutFile, Path(s.OpDir, s.OutputName));
+
+  m.WriteLn();
+  m.WriteLn(kAnalyzing);
+  m.Write(kAnalyzedLabel);
+  const int col = m.WhereX();
+  const int row = m.WhereY();
+  const SubsetCounts c = RunSubset(s, s.InFile, s.OutFile, q, [&](int32_t n) {
+    std::string figure = std::to_string(n);
+    figure.insert(0, figure.size() < kProgressWidth ? kProgressWidth - figure.size() : 0, ' ');
+    m.GotoXY(col, row);
+    m.Write(figure);
+    m.Progress();
+  });
+
+  s.InFile.Close();
+  s.OutFile.Close();
+  m.WriteLn();
+  m.WriteLn();
+  m.WriteLn(std::to_string(c.ReadCount) + std::string(kAnalyzedFrom) + s.InputName.Str());
+  m.WriteLn(std::to_string(c.WrittenCount) + std::string(kOutputTo) + s.OutputName.Str());
+  m.WriteLn();
+  WaitEnterOrEsc(m, s.LastKey);
+  m.ClrScr();
+}
 
 }  // namespace norva

@@ -87,11 +87,30 @@ TEST(DosNames, Valid83) {
       {"A+B", false},
       {"~1", true},
       {"", false},
-      {"\xc3\xa9.FA", false},
+      {"\x82.FA", true},  // CP437 letters above 127 are name characters
+      {"\xff", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosFs::IsValid83(c.name), c.valid) << c.name;
   }
+}
+
+TEST(DosNames, NonAsciiHostNamesMeetTheProgramInCp437) {
+  // café.fa on the host is CAF\x82.FA to the program, and a name the program
+  // spells with a CP437 letter is created as its UTF-8 form.
+  ScratchDir dir;
+  dir.Write("caf\xc3\xa9.fa", "x");
+  dir.Write("\xe4\xb8\xad.fa", "y");  // no CP437 glyph: an alias
+  DosFs fs(dir.Path(), dir.Path());
+  std::string host;
+  ASSERT_EQ(fs.ResolveExisting("CAF\x82.FA", host), 0);
+  EXPECT_EQ(host, dir.At("caf\xc3\xa9.fa"));
+  ASSERT_EQ(fs.ResolveForCreate("\x8e" "BC.FA", host), 0);
+  EXPECT_EQ(host, dir.At("\xc3\x84" "BC.FA"));
+  std::vector<DosDirEntry> entries = DosFs::ListHostDir(dir.Path());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "CAF\x82.FA");
+  EXPECT_EQ(entries[1].name, "_~1.FA");
 }
 
 TEST(DosNames, WildcardMatch) {

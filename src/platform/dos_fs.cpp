@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/cp437.h"
 #include "platform/io_error.h"
 
 namespace norva {
@@ -25,15 +26,68 @@ std::string UpperText(std::string_view s) {
   return out;
 }
 
-// Characters DOS allows in a name, dot excluded. Host bytes above 127 are not
-// taken: their meaning depends on the host's encoding.
+// Characters DOS allows in a name, dot excluded; bytes above 127 are CP437.
 bool LegalNameChar(char ch) {
   auto c = static_cast<unsigned char>(ch);
-  if (c <= 32 || c >= 127) {
+  if (c <= 32 || c == 127 || c == 255) {
     return false;
   }
   static constexpr std::string_view kIllegal = "\"*+,./:;<=>?[\\]|";
   return kIllegal.find(ch) == std::string_view::npos;
+}
+
+// A host (UTF-8) name in CP437, the form the program sees; false when some
+// character has no CP437 byte or the name is not valid UTF-8.
+bool HostToDosForm(std::string_view host, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < host.size();) {
+    auto b = static_cast<unsigned char>(host[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + static_cast<std::size_t>(len) > host.size()) {
+      return false;
+    }
+    char32_t cp = b & (0x3F >> (len - 1));
+    for (int k = 1; k < len; ++k) {
+      auto c = static_cast<unsigned char>(host[i + static_cast<std::size_t>(k)]);
+      if ((c & 0xC0) != 0x80) {
+        return false;
+      }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    uint8_t byte = 0;
+    if (!UnicodeToCp437(cp, byte) || byte < 0x80) {
+      return false;
+    }
+    out += static_cast<char>(byte);
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
+// A name the program spells in CP437, as the host stores it (UTF-8).
+std::string DosToHostForm(std::string_view dos) {
+  std::string out;
+  for (char ch : dos) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out += ch;
+      continue;
+    }
+    char32_t cp = Cp437ToUnicode(b);
+    if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
 }
 
 struct ParsedPath {
@@ -249,16 +303,30 @@ std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
   // Of two host names that differ only in case, the first in byte order keeps
   // the name and the other gets an alias, so every DOS name stays unique.
   std::set<std::string> taken;
-  for (DosDirEntry& e : entries) {
-    if (IsValid83(e.host_name) && taken.insert(UpperText(e.host_name)).second) {
-      e.name = UpperText(e.host_name);
+  std::vector<std::string> forms(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    DosDirEntry& e = entries[i];
+    if (!HostToDosForm(e.host_name, forms[i])) {
+      // Not in CP437: each other character stands as "_" in the alias.
+      forms[i].clear();
+      for (char c : e.host_name) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+          forms[i] += c;
+        } else if (b >= 0xC0) {
+          forms[i] += '_';
+        }
+      }
+    } else if (IsValid83(forms[i]) && taken.insert(UpperText(forms[i])).second) {
+      e.name = UpperText(forms[i]);
     }
   }
-  for (DosDirEntry& e : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    DosDirEntry& e = entries[i];
     if (!e.name.empty()) {
       continue;
     }
-    std::string_view h = e.host_name;
+    std::string_view h = forms[i];
     while (!h.empty() && h[0] == '.') {
       h.remove_prefix(1);
     }
@@ -419,7 +487,7 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
     return kErrAccessDenied;
   }
   std::string base = host_dir == "/" ? "" : host_dir;
-  host_path = JoinHost(base, e != nullptr ? e->host_name : spelled);
+  host_path = JoinHost(base, e != nullptr ? e->host_name : DosToHostForm(spelled));
   return 0;
 }
 

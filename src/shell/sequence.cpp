@@ -1,31 +1,41 @@
 #include "shell/sequence.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace norva {
 
+namespace {
+
+// A, C, G and T to their partners; every other byte stays as it is.
+constexpr std::array<uint8_t, 256> kComplement = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    t[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
+  }
+  t['A'] = 'T';
+  t['T'] = 'A';
+  t['C'] = 'G';
+  t['G'] = 'C';
+  return t;
+}();
+
+}  // namespace
+
 void ReverseComplement(RunState& s) {
-  uint8_t* b = s.SeqBuf.data();
-  int32_t n = s.SeqLen;
-  std::reverse(b + 1, b + 1 + n);
-  for (int32_t i = 1; i <= n; ++i) {
-    switch (b[i]) {
-      case 'A':
-        b[i] = 'T';
-        break;
-      case 'T':
-        b[i] = 'A';
-        break;
-      case 'C':
-        b[i] = 'G';
-        break;
-      case 'G':
-        b[i] = 'C';
-        break;
-      default:
-        break;
-    }
+  // One pass from both ends through a table: no branch per base.
+  uint8_t* lo = s.SeqBuf.data() + 1;
+  uint8_t* hi = s.SeqBuf.data() + s.SeqLen;
+  for (; lo < hi; ++lo, --hi) {
+    const uint8_t a = kComplement[*lo];
+    *lo = kComplement[*hi];
+    *hi = a;
+  }
+  if (lo == hi) {
+    *lo = kComplement[*lo];
   }
 }
 
@@ -62,18 +72,14 @@ int32_t FindApproxIn(const uint8_t* seq, int32_t len, int32_t From, int32_t Till
     }
   }
   if (MaxMismatch == 0) {
-    const uint8_t first = motif[0];
-    for (; s <= inner_hi; ++s) {
-      const uint8_t* p = static_cast<const uint8_t*>(
-          std::memchr(seq + s, first, static_cast<std::size_t>(inner_hi - s + 1)));
-      if (p == nullptr) {
-        s = inner_hi + 1;
-        break;
+    // The leftmost exact hit whose motif lies wholly in the window.
+    if (s <= inner_hi) {
+      const void* p = ::memmem(seq + s, static_cast<std::size_t>(inner_hi - s + L), motif,
+                               static_cast<std::size_t>(L));
+      if (p != nullptr) {
+        return static_cast<int32_t>(static_cast<const uint8_t*>(p) - seq);
       }
-      s = static_cast<int32_t>(p - seq);
-      if (std::memcmp(p + 1, motif + 1, static_cast<std::size_t>(L - 1)) == 0) {
-        return s;
-      }
+      s = inner_hi + 1;
     }
   } else {
     for (; s <= inner_hi; ++s) {

@@ -1,0 +1,167 @@
+// A whole-file run of the clean-up on 1,000,000 raw reads with the length
+// limits, a contaminant and the strand conversion all active, next to cat and
+// seqkit's length filter with reverse complement, on the same file in the
+// same run.
+//
+//   cleanup_run [reads] [dir]   (defaults: 1000000, $TMPDIR/norva-bench)
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cleanup/clean_batch.h"
+#include "platform/text_file.h"
+#include "shell/run_state.h"
+#include "shell/startup.h"
+
+namespace {
+
+using norva::InputFile;
+using norva::OutputFile;
+
+constexpr int kMinLen = 100;
+constexpr int kMaxLen = 500;
+constexpr const char* kContaminant = "AGATCGGAAGAGC";
+constexpr int kRepeats = 3;
+
+uint64_t Next(uint64_t& x) {
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  return x;
+}
+
+// Raw reads as a sequencer export leaves them: LF line ends, one sequence
+// line per read, lengths 50..600, an adapter in about one read in twenty.
+void Generate(const std::string& path, int reads) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  const char acgt[] = "ACGT";
+  uint64_t x = 0x2545F4914F6CDD1Dull;
+  std::string rec;
+  for (int i = 1; i <= reads; ++i) {
+    char head[64];
+    std::snprintf(head, sizeof head, ">RUN01-A%07d-B%04d raw read\n", i, i % 10000);
+    rec = head;
+    const int len = 50 + static_cast<int>(Next(x) % 551);
+    const std::size_t start = rec.size();
+    rec.resize(start + static_cast<std::size_t>(len));
+    for (std::size_t p = start; p < rec.size(); ++p) {
+      rec[p] = acgt[Next(x) & 3];
+    }
+    if (Next(x) % 20 == 0 && len > 40) {
+      rec.replace(start + 20, 13, kContaminant);
+    }
+    rec += '\n';
+    std::fwrite(rec.data(), 1, rec.size(), f);
+  }
+  std::fclose(f);
+}
+
+double Seconds(const std::function<void()>& run) {
+  double best = 1e30;
+  for (int i = 0; i < kRepeats; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return best;
+}
+
+double Shell(const std::string& cmd) {
+  return Seconds([&] {
+    if (std::system(cmd.c_str()) != 0) {
+      std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+      std::exit(1);
+    }
+  });
+}
+
+void Open(OutputFile& f, const std::string& path) {
+  if (f.CreateHost(path, path) != 0) {
+    std::fprintf(stderr, "cannot create %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+void Report(const char* what, double secs, int reads, double against = 0) {
+  std::printf("%-48s %8.3f s %12.0f reads/s", what, secs, reads / secs);
+  if (against > 0) {
+    std::printf("   %.2fx the time of seqkit", secs / against);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int reads = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = argc > 2 ? argv[2] : std::string(tmp ? tmp : "/tmp") + "/norva-bench";
+  ::mkdir(dir.c_str(), 0755);
+  const std::string input = dir + "/RAW" + std::to_string(reads) + ".FA";
+  struct stat st {};
+  if (::stat(input.c_str(), &st) != 0) {
+    std::printf("generating %d raw reads in %s\n", reads, input.c_str());
+    Generate(input, reads);
+    ::stat(input.c_str(), &st);
+  }
+  std::printf(
+      "%d reads, %.0f MB; lengths %d..%d, contaminant %s, strand conversion; best of %d\n\n", reads,
+      st.st_size / 1e6, kMinLen, kMaxLen, kContaminant, kRepeats);
+  const std::string out = dir + "/CLEAN";
+
+  const double cat = Shell("cat '" + input + "' > '" + out + ".cat'");
+  Report("cat", cat, reads);
+
+  const std::string sk_cmd =
+      "seqkit seq -j 1 -r -p -m " + std::to_string(kMinLen) + " -M " + std::to_string(kMaxLen);
+  const double sk = Shell(sk_cmd + " '" + input + "' -o '" + out + ".sk'");
+  Report(sk_cmd.c_str(), sk, reads);
+
+  auto state = std::make_unique<norva::RunState>();
+  norva::CleanOptions o;
+  o.Contaminant = kContaminant;
+  o.ConvertStrand = true;
+  o.MinLen = kMinLen;
+  o.MaxLen = kMaxLen;
+  o.OriginName = "mouse   ";
+  o.HeaderTemplate = norva::kHeaderTemplate;
+  norva::CleanCounts c;
+  int figures = 0;
+  const double ours = Seconds([&] {
+    InputFile in;
+    if (in.OpenHost(input, input) != 0) {
+      std::fprintf(stderr, "cannot open %s\n", input.c_str());
+      std::exit(1);
+    }
+    OutputFile clean, short_file, long_file, contam;
+    Open(clean, out + ".FA");
+    Open(short_file, dir + "/ShortSeq.fa");
+    Open(long_file, dir + "/LongSeq.fa");
+    Open(contam, dir + "/ContmSeq.fa");
+    figures = 0;
+    c = norva::CleanUpFile(*state, o, in, {&clean, &short_file, &long_file, &contam},
+                           [&](int32_t) { ++figures; });
+    clean.Close();
+    short_file.Close();
+    long_file.Close();
+    contam.Close();
+  });
+  Report("clean-up (lengths, contaminant, strand)", ours, reads, sk);
+
+  std::printf("\nclean %d, short %d, long %d, contaminated %d, total %d; %d progress figures\n",
+              c.CleanCount, c.ShortCount, c.LongCount, c.ContamCount, c.TotalCount, figures);
+  return 0;
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/sequence.h"
+#include "shell/startup.h"
 #include "subset/subset_run.h"
 #include "support/harness.h"
 
@@ -103,6 +105,45 @@ TEST(SubsetQuery, TermsMatchTheRecord) {
     s.SeqLen = static_cast<int32_t>(c.bases.size());
     EXPECT_EQ(TermMatches(s, c.term, c.dna), c.want) << c.term << " dna=" << c.dna;
   }
+}
+
+// The DNA rule is FindApprox(1, SeqLen, term, 0) != 0, however the search is
+// done: motifs cut from every place of records of every length up to 70, as
+// they are and with one byte changed, the 0 filler included.
+TEST(SubsetQuery, DnaTermAgreesWithTheMotifSearch) {
+  Rig rig;
+  RunState& s = *rig.s;
+  uint32_t x = 12345;
+  int hits = 0;
+  int misses = 0;
+  for (int32_t len = 0; len <= 70; ++len) {
+    std::string seq;
+    for (int32_t i = 0; i < len; ++i) {
+      x = x * 1103515245u + 12345u;
+      seq += "AC"[(x >> 16) & 1];
+    }
+    s.SeqBuf.Reset(s.SeqLen);
+    s.SeqBuf.Put(1, seq.data(), len);
+    s.SeqLen = len;
+    for (int32_t start = 0; start <= len; ++start) {
+      for (int32_t L = 1; L <= 20 && start + L <= len + 1; ++L) {
+        std::string motif = std::string(seq).append(1, '\0').substr(start, L);
+        for (int variant = 0; variant < 3; ++variant) {
+          std::string m = motif;
+          if (variant == 1) {
+            m.back() = m.back() == 'A' ? 'C' : 'A';
+          } else if (variant == 2) {
+            m[0] = 'G';
+          }
+          const bool want = FindApprox(s, 1, s.SeqLen, m, 0) != 0;
+          ASSERT_EQ(TermMatches(s, m, true), want) << "len " << len << " motif " << m;
+          (want ? hits : misses)++;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 0);
+  EXPECT_GT(misses, 0);
 }
 
 struct SubsetResult {
@@ -226,6 +267,115 @@ TEST(SubsetRun, ProgressEveryThousandRecords) {
   EXPECT_EQ(r.progress, (std::vector<int32_t>{1000, 2000}));
   EXPECT_EQ(r.counts.ReadCount, 2500);
   EXPECT_EQ(r.counts.WrittenCount, 750);
+}
+
+std::string Fixture(std::string_view name) {
+  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
+}
+
+const std::string* ScreenWith(const Rig& rig, std::string_view text) {
+  for (const std::string& s : rig.keys.WaitScreens()) {
+    if (s.find(text) != std::string::npos) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// A rig at the menu with C:\WORK as the working directory.
+void AtMenu(Rig& rig) {
+  rig.s->WorkDir = "C:\\WORK\\";
+  rig.s->HeaderTemplate = kHeaderTemplate;
+  rig.keys.RecordWaits(true);
+}
+
+void RunMenuKey(Rig& rig) {
+  MainMenu(*rig.m, *rig.s);
+  ASSERT_FALSE(rig.s->QuitRequested);
+  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
+}
+
+TEST(SubsetDialog, WholeRunMatchesTheHandBuiltFile) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
+  rig.keys.Key('3');                          // menu
+  rig.keys.Type("a").Enter();                 // introduction: only Enter or Esc
+  rig.keys.Type("{CATCCG}[OR]AV02").Enter();  // the query
+  rig.keys.Key('x');                          // any key after the echo
+  rig.keys.Type("q").Enter();                 // choose the input: only Enter
+  rig.keys.Enter();                           // This.Dir.OK at C:\WORK
+  rig.keys.Enter();                           // ANNOT.FA
+  rig.keys.Enter();                           // choose the output
+  rig.keys.Enter();                           // This.Dir.OK
+  rig.keys.Type("SUB").Enter();               // a new name, .FA added
+  rig.keys.Enter();                           // summary
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_EQ(rig.dir.Read("WORK/SUB.FA"), Fixture("subset/SUB.FA"));
+  EXPECT_EQ(rig.dir.List("WORK"), "ANNOT.FA SUB.FA") << "no temporary file left";
+
+  const std::string* echo = ScreenWith(rig, "S1=CATCCG  S2=AV02");
+  ASSERT_NE(echo, nullptr);
+  const std::string* summary = ScreenWith(rig, "8 sequences were analyzed from ANNOT.FA\n");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(summary->find("No. of sequences analyzed:\n\n8 sequences were analyzed from "
+                          "ANNOT.FA\n3 sequences were output to file SUB.FA\n\nPress <Enter> to "
+                          "continue or <Esc> to return to Main menu."),
+            std::string::npos)
+      << *summary;
+  EXPECT_EQ(rig.Screen(), std::string(24, '\n')) << "cleared on the way out";
+}
+
+TEST(SubsetDialog, EscapesReturnToTheMenuWithoutAFile) {
+  {
+    Rig rig("WORK");
+    AtMenu(rig);
+    rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
+    rig.keys.Key('3').Esc();  // Esc at the introduction
+    RunMenuKey(rig);
+    EXPECT_TRUE(rig.keys.ScriptEmpty());
+    EXPECT_FALSE(rig.s->InFile.IsOpen());
+  }
+  {
+    Rig rig("WORK");
+    AtMenu(rig);
+    rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
+    rig.keys.Key('3').Enter().Type("AV02").Enter().Key(' ');
+    rig.keys.Enter().Enter().Enter();  // input chosen
+    rig.keys.Enter().Enter().Esc();    // Esc in the new name
+    RunMenuKey(rig);
+    EXPECT_TRUE(rig.keys.ScriptEmpty());
+    EXPECT_FALSE(rig.s->InFile.IsOpen());
+    EXPECT_FALSE(rig.s->OutFile.IsOpen());
+    EXPECT_EQ(rig.dir.List("WORK"), "ANNOT.FA");
+  }
+  {
+    Rig rig("WORK");
+    AtMenu(rig);
+    rig.keys.Key('3').Enter().Type("AV02").Enter().Key(' ');
+    rig.keys.Enter().Enter();  // no *.FA file: PickFile gives nothing
+    RunMenuKey(rig);
+    EXPECT_TRUE(rig.keys.ScriptEmpty());
+    EXPECT_FALSE(rig.s->InFile.IsOpen());
+  }
+}
+
+TEST(SubsetDialog, ProgressFigureInSevenCharacters) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  std::string f;
+  for (int i = 0; i < 2500; ++i) {
+    f += ">r" + std::to_string(i) + "\r\nACGT\r\n";
+  }
+  rig.dir.Write("WORK/MANY.FA", f);
+  rig.keys.Key('3').Enter().Type("{GT}").Enter().Key(' ');
+  rig.keys.Enter().Enter().Enter().Enter().Enter().Type("OUT").Enter().Enter();
+  RunMenuKey(rig);
+  const std::string* summary = ScreenWith(rig, "2500 sequences were analyzed from MANY.FA");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(summary->find("\nNo. of sequences analyzed:    2000\n"), std::string::npos) << *summary;
+  EXPECT_NE(summary->find("\n2500 sequences were output to file OUT.FA\n"), std::string::npos);
 }
 
 }  // namespace

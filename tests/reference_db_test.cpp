@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "reference/db_files.h"
@@ -259,6 +260,36 @@ TEST(JDatabase, ReloadClearsEarlierEntries) {
   LoadJ(rig, JRecord("X"));
   EXPECT_EQ(rig.s->JCount, 1);
   EXPECT_TRUE(rig.s->JTable[1].JName.empty());
+}
+
+TEST(Databases, RandomBytesStayWithinTheTables) {
+  // Bytes drawn mostly from digits, signs, spaces and line ends, so counts and
+  // offsets of every size come up.
+  const char alphabet[] = "0123456789+- \r\n\n\n\x1a\0ACGTN";
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  for (int file = 0; file < 300; ++file) {
+    std::string content(static_cast<std::size_t>(next() % 6000), '\0');
+    for (char& c : content) {
+      c = next() % 8 == 0 ? static_cast<char>(next()) : alphabet[next() % (sizeof alphabet - 1)];
+    }
+    Rig rig;
+    DbReadResult v = LoadV(rig, content);
+    DbReadResult j = LoadJ(rig, content);
+    const RunState& s = *rig.s;
+    ASSERT_LE(s.VCount, kMaxVEntries);
+    ASSERT_LE(s.JCount, kMaxJEntries);
+    ASSERT_EQ(s.VCount, std::min(v.Records, kMaxVEntries));
+    ASSERT_EQ(s.JCount, std::min(j.Records, kMaxJEntries));
+    for (const VEntry& e : s.VTable) {
+      ASSERT_LE(e.SubfamilyCount, kMaxSubfamilies);
+    }
+  }
 }
 
 }  // namespace

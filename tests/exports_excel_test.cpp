@@ -5,6 +5,7 @@
 
 #include "exports/excel_table.h"
 #include "exports/export_runs.h"
+#include "shell/startup.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -194,6 +195,65 @@ TEST(ExcelTable, OutputNames) {
     EXPECT_EQ(TableNameFor(c.in).View(), c.table) << c.in;
     EXPECT_EQ(SetNameFor(c.in).View(), c.set) << c.in;
   }
+}
+
+std::string Fixture(std::string_view name) {
+  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
+}
+
+const std::string* ScreenWith(const Rig& rig, std::string_view text) {
+  for (const std::string& s : rig.keys.WaitScreens()) {
+    if (s.find(text) != std::string::npos) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// A rig at the menu with C:\\WORK as the working directory and the input in it.
+void AtMenu(Rig& rig) {
+  rig.s->WorkDir = "C:\\WORK\\";
+  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
+  rig.keys.RecordWaits(true);
+}
+
+void RunMenuKey(Rig& rig) {
+  MainMenu(*rig.m, *rig.s);
+  ASSERT_FALSE(rig.s->QuitRequested);
+  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
+}
+
+TEST(ExcelDialog, WholeRunMatchesTheHandBuiltTable) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  rig.dir.Write("WORK/ANNOT.TXT", "an older table");
+  rig.keys.Key('4');
+  rig.keys.Esc().Enter();   // choose the input: only Enter
+  rig.keys.Enter();         // This.Dir.OK at C:\\WORK
+  rig.keys.Enter();         // ANNOT.FA
+  rig.keys.Esc().Key('1');  // strain: Esc is not taken, 1 is C57BL/6
+  rig.keys.Enter();         // summary
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_EQ(rig.dir.Read("WORK/ANNOT.TXT"), Fixture("exports/EXCEL.TXT"));
+  EXPECT_EQ(rig.dir.List("WORK"), "ANNOT.FA ANNOT.TXT");
+  const std::string* summary = ScreenWith(rig, "8 sequences have been analyzed from file ANNOT.FA");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(summary->find("No. of sequences analyzed:\n\n8 sequences have been analyzed from file "
+                          "ANNOT.FA\nYour results are in : ANNOT.TXT\n\nPress <Enter>"),
+            std::string::npos)
+      << *summary;
+  EXPECT_EQ(rig.Screen(), std::string(24, '\n'));
+}
+
+TEST(ExcelDialog, NoFileChosenReturnsAtOnce) {
+  Rig rig("WORK");
+  rig.s->WorkDir = "C:\\WORK\\";
+  rig.keys.Key('4').Enter().Enter();  // no *.FA in C:\\WORK
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_FALSE(rig.s->InFile.IsOpen());
+  EXPECT_EQ(rig.dir.List("WORK"), "");
 }
 
 }  // namespace

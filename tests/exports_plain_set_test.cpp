@@ -5,6 +5,7 @@
 #include "exports/export_runs.h"
 #include "exports/plain_table.h"
 #include "exports/set_file.h"
+#include "shell/startup.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -119,6 +120,99 @@ TEST(SetFile, AtMost250BlocksAndLinesCopiedWhole) {
   }
   want += "END\r\n";
   EXPECT_TRUE(out == want) << "the first 250 records, whole";
+}
+
+// Lines are found whatever their length and line end, and copied whole; a
+// Ctrl-Z anywhere ends the file.
+TEST(SetFile, LinesOfEveryLengthAndLineEnd) {
+  for (std::string end : {"\r\n", "\n", "\r"}) {
+    std::string in = ">ABCDEFGHIJKLMNOP" + end;
+    std::string want = "JKLMN\r\nDNA\r\nP\r\n";
+    for (int len = 0; len <= 40; ++len) {
+      std::string line;
+      for (int i = 0; i < len; ++i) {
+        line += static_cast<char>('A' + (len + i) % 26);
+      }
+      in += line + end;
+      want += line + "\r\n";
+    }
+    EXPECT_EQ(Set(in), want + "\r\nEND\r\n") << "line end " << end.size();
+  }
+  const std::string line(40, 'G');
+  for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+    std::string in = ">ABCDEFGHIJKLMNOP\r\n" + line.substr(0, cut) + "\x1a" + line + "\r\n";
+    // Right after the header the file has ended, and the header starts no block.
+    EXPECT_EQ(Set(in), cut == 0 ? "END\r\n"
+                                : "JKLMN\r\nDNA\r\nP\r\n" + line.substr(0, cut) + "\r\n\r\nEND\r\n")
+        << "Ctrl-Z after " << cut;
+  }
+}
+
+std::string Fixture(std::string_view name) {
+  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
+}
+
+const std::string* ScreenWith(const Rig& rig, std::string_view text) {
+  for (const std::string& s : rig.keys.WaitScreens()) {
+    if (s.find(text) != std::string::npos) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// A rig at the menu with C:\\WORK as the working directory and the input in it.
+void AtMenu(Rig& rig) {
+  rig.s->WorkDir = "C:\\WORK\\";
+  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
+  rig.keys.RecordWaits(true);
+}
+
+void RunMenuKey(Rig& rig) {
+  MainMenu(*rig.m, *rig.s);
+  ASSERT_FALSE(rig.s->QuitRequested);
+  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
+}
+
+TEST(PlainTableDialog, WholeRunMatchesTheHandBuiltTable) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  rig.keys.Key('X');
+  rig.keys.Key('x').Enter();  // choose the input: only Enter
+  rig.keys.Enter();           // This.Dir.OK at C:\\WORK
+  rig.keys.Enter();           // ANNOT.FA
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty()) << "no summary, no wait";
+  EXPECT_EQ(rig.dir.Read("WORK/ANNOT.TXT"), Fixture("exports/PLAIN.TXT"));
+  EXPECT_FALSE(rig.s->InFile.IsOpen());
+}
+
+TEST(SetFileDialog, WholeRunMatchesTheHandBuiltFile) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  rig.keys.Key('$');
+  rig.keys.Key('a').Esc();    // the introduction goes on with Esc as well
+  rig.keys.Key('a').Enter();  // choose the input: only Enter
+  rig.keys.Enter();           // ANNOT.FA in the current directory
+  rig.keys.Enter();           // summary
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_EQ(rig.dir.Read("WORK/ANNOT.SET"), Fixture("exports/ANNOT.SET"));
+  const std::string* summary = ScreenWith(rig, "8Sequences have been analyzed from fileANNOT.FA");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(summary->find("8Sequences have been analyzed from fileANNOT.FA\nYour data have been "
+                          "output to file: ANNOT.SET\nPress <Enter>"),
+            std::string::npos)
+      << *summary;
+  EXPECT_EQ(rig.Screen(), std::string(24, '\n'));
+}
+
+TEST(SetFileDialog, NoFileChosenReturnsAtOnce) {
+  Rig rig("WORK");
+  rig.keys.Key('$').Enter().Enter();  // no *.FA in the current directory
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_EQ(rig.dir.List("WORK"), "");
 }
 
 }  // namespace

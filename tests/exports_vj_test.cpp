@@ -4,6 +4,7 @@
 
 #include "exports/export_runs.h"
 #include "exports/vj_table.h"
+#include "shell/startup.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -136,6 +137,88 @@ TEST(VJTable, ShortNamesGiveShortLabels) {
   }
   // An input with no header line gives the table of zeros.
   EXPECT_EQ(rig.dir.Read("OUT.TXT"), "V/J,\r\nA,0\r\nAV02,0\r\n");
+}
+
+std::string Fixture(std::string_view name) {
+  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
+}
+
+const std::string* ScreenWith(const Rig& rig, std::string_view text) {
+  for (const std::string& s : rig.keys.WaitScreens()) {
+    if (s.find(text) != std::string::npos) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// A rig at the menu with C:\\WORK as the working directory and the input in it.
+void AtMenu(Rig& rig) {
+  rig.s->WorkDir = "C:\\WORK\\";
+  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
+  rig.keys.RecordWaits(true);
+}
+
+void RunMenuKey(Rig& rig) {
+  MainMenu(*rig.m, *rig.s);
+  ASSERT_FALSE(rig.s->QuitRequested);
+  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
+}
+
+TEST(VJDialog, WholeRunMatchesTheHandBuiltTable) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  LoadTables(*rig.s, 3, 3);
+  rig.dir.MakeDir("WORK/OUT");
+  rig.keys.Key('5');
+  rig.keys.Esc();                                // the introduction goes on with Esc as well
+  rig.keys.Enter();                              // choose the input
+  rig.keys.Enter();                              // This.Dir.OK at C:\\WORK
+  rig.keys.Enter();                              // ANNOT.FA; the tables are loaded already
+  rig.keys.Down().Down().Down().Down().Enter();  // into OUT
+  rig.keys.Enter();                              // This.Dir.OK at C:\\WORK\\OUT
+  rig.keys.Type("VJ").Enter();
+  rig.keys.Enter();  // summary
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_EQ(rig.dir.Read("WORK/OUT/VJ.TXT"), Fixture("exports/VJ.TXT"));
+  const std::string* summary = ScreenWith(rig, "5Sequences have been analyzed from fileANNOT.FA");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(
+      summary->find("No. of sequences analyzed:\n\n5Sequences have been analyzed from "
+                    "fileANNOT.FA\nYour data have been output to file: VJ.TXT\nPress <Enter>"),
+      std::string::npos)
+      << *summary;
+  EXPECT_FALSE(rig.s->InFile.IsOpen());
+  EXPECT_EQ(rig.Screen(), std::string(24, '\n'));
+}
+
+TEST(VJDialog, EscInTheOutputNameReturnsWithoutAFile) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  LoadTables(*rig.s, 3, 3);
+  rig.keys.Key('5').Enter().Enter().Enter().Enter().Enter().Esc();
+  RunMenuKey(rig);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  EXPECT_FALSE(rig.s->InFile.IsOpen());
+  EXPECT_EQ(rig.dir.List("WORK"), "ANNOT.FA");
+}
+
+TEST(VJDialog, ProgressFigureInEightCharacters) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  LoadTables(*rig.s, 3, 12);
+  std::string f;
+  for (int i = 0; i < 2500; ++i) {
+    f += Head("03", "12", 'P') + "\r\nACGT\r\n";
+  }
+  rig.dir.Write("WORK/ANNOT.FA", f);
+  rig.keys.Key('5').Enter().Enter().Enter().Enter().Enter().Type("VJ").Enter().Enter();
+  RunMenuKey(rig);
+  const std::string* summary = ScreenWith(rig, "2500Sequences have been analyzed from file");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(summary->find("\nNo. of sequences analyzed:     2000\n"), std::string::npos)
+      << *summary;
 }
 
 }  // namespace

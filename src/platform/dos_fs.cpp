@@ -333,15 +333,15 @@ std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
     std::size_t dot = h.rfind('.');
     std::string base;
     std::string ext;
-    for (std::size_t i = 0; i < (dot == std::string_view::npos ? h.size() : dot); ++i) {
-      if (LegalNameChar(h[i]) && base.size() < 6) {
-        base += Upper(h[i]);
+    for (std::size_t k = 0; k < (dot == std::string_view::npos ? h.size() : dot); ++k) {
+      if (LegalNameChar(h[k]) && base.size() < 6) {
+        base += Upper(h[k]);
       }
     }
     if (dot != std::string_view::npos) {
-      for (std::size_t i = dot + 1; i < h.size(); ++i) {
-        if (LegalNameChar(h[i]) && ext.size() < 3) {
-          ext += Upper(h[i]);
+      for (std::size_t k = dot + 1; k < h.size(); ++k) {
+        if (LegalNameChar(h[k]) && ext.size() < 3) {
+          ext += Upper(h[k]);
         }
       }
     }
@@ -349,7 +349,8 @@ std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
       base = "_";
     }
     for (int n = 1;; ++n) {
-      std::string num = "~" + std::to_string(n);
+      std::string num = std::to_string(n);
+      num.insert(num.begin(), '~');
       std::string alias = base.substr(0, std::min(base.size(), 8 - num.size())) + num;
       if (!ext.empty()) {
         alias += "." + ext;

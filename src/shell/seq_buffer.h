@@ -25,6 +25,9 @@ class SeqBuffer {
   }
   // Stores `n` bytes from position `pos` on, growing the buffer as needed.
   void Put(int32_t pos, const char* src, int32_t n) {
+    if (n <= 0) {
+      return;
+    }
     Reserve(pos + n - 1);
     std::memcpy(bytes_.data() + pos, src, static_cast<std::size_t>(n));
   }
@@ -46,7 +49,9 @@ class SeqBuffer {
       while (static_cast<int32_t>(want) - kPadding <= last_pos) {
         want *= 2;
       }
-      bytes_.resize(want, 0);
+      std::vector<uint8_t> grown(want, 0);
+      std::memcpy(grown.data(), bytes_.data(), bytes_.size());
+      bytes_.swap(grown);
     }
   }
 

@@ -75,18 +75,9 @@ TEST(DosNames, Valid83) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"A", true},
-      {"ABCDEFGH.ABC", true},
-      {"abc.fa", true},
-      {"ABCDEFGHI", false},
-      {"ABC.ABCD", false},
-      {".FA", false},
-      {"ABC.", false},
-      {"A.B.C", false},
-      {"A B", false},
-      {"A+B", false},
-      {"~1", true},
-      {"", false},
+      {"A", true},         {"ABCDEFGH.ABC", true}, {"abc.fa", true}, {"ABCDEFGHI", false},
+      {"ABC.ABCD", false}, {".FA", false},         {"ABC.", false},  {"A.B.C", false},
+      {"A B", false},      {"A+B", false},         {"~1", true},     {"", false},
       {"\x82.FA", true},  // CP437 letters above 127 are name characters
       {"\xff", false},
   };
@@ -105,8 +96,12 @@ TEST(DosNames, NonAsciiHostNamesMeetTheProgramInCp437) {
   std::string host;
   ASSERT_EQ(fs.ResolveExisting("CAF\x82.FA", host), 0);
   EXPECT_EQ(host, dir.At("caf\xc3\xa9.fa"));
-  ASSERT_EQ(fs.ResolveForCreate("\x8e" "BC.FA", host), 0);
-  EXPECT_EQ(host, dir.At("\xc3\x84" "BC.FA"));
+  ASSERT_EQ(fs.ResolveForCreate("\x8e"
+                                "BC.FA",
+                                host),
+            0);
+  EXPECT_EQ(host, dir.At("\xc3\x84"
+                         "BC.FA"));
   std::vector<DosDirEntry> entries = DosFs::ListHostDir(dir.Path());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "CAF\x82.FA");

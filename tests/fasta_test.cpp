@@ -1,9 +1,10 @@
+#include "shell/fasta.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/fasta.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -34,8 +35,9 @@ std::vector<Record> ReadAll(Rig& rig, std::string_view content, char menu_key) {
   do {
     ReadFastaRecord(*rig.s, f);
     const RunState& s = *rig.s;
-    out.push_back({s.CurHeader.Str(), std::string(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
-                                                  static_cast<std::size_t>(s.SeqLen))});
+    out.push_back(
+        {s.CurHeader.Str(), std::string(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
+                                        static_cast<std::size_t>(s.SeqLen))});
     EXPECT_EQ(s.SeqBuf[s.SeqLen + 1], 0) << "filler after the record";
   } while (!f.Eof());
   return out;
@@ -55,7 +57,8 @@ TEST(FastaReader, LineMode) {
       {"only header is the last line", "x\r\n>a", {{">a", ""}}},
       {"header as the last line makes no record", ">a\r\nAC\r\n>b\r\n", {{">a", "AC"}}},
       {"Ctrl-Z ends the file", ">a\r\nAC\x1aGT\r\n>b\r\nT\r\n", {{">a", "AC"}}},
-      {"long header cut to 80", ">" + std::string(100, 'h') + "\r\nA\r\n",
+      {"long header cut to 80",
+       ">" + std::string(100, 'h') + "\r\nA\r\n",
        {{">" + std::string(79, 'h'), "A"}}},
       {"NUL bytes are bases", std::string(">a\r\nA\0C\r\n", 9), {{">a", std::string("A\0C", 3)}}},
   };
@@ -83,7 +86,9 @@ TEST(FastaReader, CharMode) {
       {"header and one line", ">a\r\nACGT\r\n>b\r\nGG\r\n", {{">a", "ACGT"}, {">b", "GG"}}},
       {"lone LF", ">a\nACGT\n>b\nGG\n", {{">a", "ACGT"}, {">b", "GG"}}},
       // The line after the sequence line is the next header, whatever it holds.
-      {"split bases", ">a\r\nAC\r\nGT\r\nTT\r\n>c\r\nG\r\n", {{">a", "AC"}, {"GT", "TT"}, {">c", "G"}}},
+      {"split bases",
+       ">a\r\nAC\r\nGT\r\nTT\r\n>c\r\nG\r\n",
+       {{">a", "AC"}, {"GT", "TT"}, {">c", "G"}}},
   };
   for (const Case& c : cases) {
     Rig rig;

@@ -1,10 +1,11 @@
+#include "shell/sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "shell/run_state.h"
-#include "shell/sequence.h"
 
 namespace norva {
 namespace {
@@ -25,8 +26,8 @@ TEST(ReverseComplement, Cases) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"AACCGT", "ACGGTT"}, {"acgT", "Agca"}, {"ANT", "ANT"}, {"", ""}, {"G", "C"},
-               {"GATTACA", "TGTAATC"}};
+  } cases[] = {{"AACCGT", "ACGGTT"}, {"acgT", "Agca"},      {"ANT", "ANT"}, {"", ""},
+               {"G", "C"},           {"GATTACA", "TGTAATC"}};
   for (const Case& c : cases) {
     auto s = WithRecord(c.in);
     ReverseComplement(*s);
@@ -47,9 +48,9 @@ TEST(FindApprox, Cases) {
       {"ACGTACGT", 1, 8, "GTA", 0, 3},
       {"ACGTACGT", 4, 8, "GTA", 0, 0},
       {"ACGTACGT", 1, 8, "GAA", 1, 3},
-      {"ACGT", 1, 2, "GT", 0, 3},     // Till + 1 is tried
-      {"ACGT", 1, 1, "GT", 0, 0},     // but not Till + 2
-      {"ACGTA", 1, 5, "GTAXX", 1, 0}, // two positions past the end: two mismatches
+      {"ACGT", 1, 2, "GT", 0, 3},      // Till + 1 is tried
+      {"ACGT", 1, 1, "GT", 0, 0},      // but not Till + 2
+      {"ACGTA", 1, 5, "GTAXX", 1, 0},  // two positions past the end: two mismatches
       {"ACGTACG", 1, 7, "ACGTT", 1, 1},
       {"GGGACGT", 1, 7, "ACGTT", 1, 4},  // SeqLen - 3: the last character in the filler
       {"ACGTACGTA", 1, 9, "ACGTT", 1, 1},

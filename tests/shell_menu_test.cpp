@@ -34,7 +34,8 @@ TEST(TitleScreen, TextsAtTheirPlacesAndOnlyEnterGoesOn) {
   }
   EXPECT_EQ(rows[11].find_first_not_of(' '), 25u);
   EXPECT_EQ(rows[12].find_first_not_of(' '), 21u);
-  EXPECT_EQ(rig.s->HeaderTemplate.View(), "---------------|No Orig.|No V      |No J    |-|0   |0   |");
+  EXPECT_EQ(rig.s->HeaderTemplate.View(),
+            "---------------|No Orig.|No V      |No J    |-|0   |0   |");
   EXPECT_EQ(rig.s->HeaderTemplate.size(), 57u);
   EXPECT_EQ(rig.s->ChainChoice, 27);
   EXPECT_EQ(rig.Screen(), std::string(24, '\n')) << "cleared on the way out";
@@ -46,9 +47,9 @@ TEST(MainMenu, KeyFilter) {
     char want;
     bool quit;
   } cases[] = {
-      {"1", '1', false}, {"5", '5', false}, {"$", '$', false}, {"X", 'X', false},
-      {"x6a0X", 'X', false},  // small x and other keys are ignored
-      {"\x1b", 27, true},     {"q\x1b", 27, true},
+      {"1", '1', false},  {"5", '5', false},     {"$", '$', false},
+      {"X", 'X', false},  {"x6a0X", 'X', false},  // small x and other keys are ignored
+      {"\x1b", 27, true}, {"q\x1b", 27, true},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -114,8 +115,11 @@ TEST(ConsoleHelpers, DisplayKindAndCursor) {
     Adapter adapter;
     uint8_t mode;
     uint8_t want;
-  } cases[] = {{Adapter::kVga, 7, 2}, {Adapter::kEga, 3, 2}, {Adapter::kCga, 3, 1},
-               {Adapter::kOther, 7, 0}, {Adapter::kOther, 3, 1}};
+  } cases[] = {{Adapter::kVga, 7, 2},
+               {Adapter::kEga, 3, 2},
+               {Adapter::kCga, 3, 1},
+               {Adapter::kOther, 7, 0},
+               {Adapter::kOther, 3, 1}};
   for (const Case& c : cases) {
     Rig rig;
     rig.keys.SetAdapter(c.adapter);

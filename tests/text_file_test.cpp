@@ -1,3 +1,5 @@
+#include "platform/text_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "platform/io_error.h"
-#include "platform/text_file.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -35,8 +36,14 @@ TEST(InputFile, LineEnds) {
   EXPECT_EQ(Lines(dir, "a\rb\r"), (V{"a", "b"}));
   EXPECT_EQ(Lines(dir, "a\n\rb"), (V{"a", "", "b"}));  // LF then a lone CR
   EXPECT_EQ(Lines(dir, "a\r\n\r\nb"), (V{"a", "", "b"}));
-  EXPECT_EQ(Lines(dir, "a\x1a" "b\r\n"), (V{"a"}));
-  EXPECT_EQ(Lines(dir, "\x1a" "abc"), (V{}));
+  EXPECT_EQ(Lines(dir,
+                  "a\x1a"
+                  "b\r\n"),
+            (V{"a"}));
+  EXPECT_EQ(Lines(dir,
+                  "\x1a"
+                  "abc"),
+            (V{}));
   EXPECT_EQ(Lines(dir, ""), (V{}));
   EXPECT_EQ(Lines(dir, "abcdef\r\nxy", 3), (V{"abc", "xy"}));
 }
@@ -47,7 +54,8 @@ TEST(InputFile, LinesAcrossTheReadBuffer) {
   std::string content;
   std::vector<std::string> want;
   for (int i = 0; content.size() < (1u << 20); ++i) {
-    std::string line(static_cast<std::size_t>(1 + (i * 7919) % 5000), static_cast<char>('a' + i % 26));
+    std::string line(static_cast<std::size_t>(1 + (i * 7919) % 5000),
+                     static_cast<char>('a' + i % 26));
     want.push_back(line);
     content += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
   }

@@ -10,8 +10,8 @@
 
 namespace norva {
 
-void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t Y,
-                  bool ListActive, std::string_view DefaultExt);
+void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t Y, bool ListActive,
+                  std::string_view DefaultExt);
 bool IsNewName(Machine& m, RunState& s, std::string_view Candidate, uint8_t CellCount);
 void PickFile(Machine& m, RunState& s, std::string_view FileMask, Text255& FileName);
 void PickOrEnterFile(Machine& m, RunState& s, std::string_view FileMask, Text255& FileName,

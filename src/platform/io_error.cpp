@@ -4,7 +4,9 @@
 
 namespace norva {
 
-void EndProgram(int code) { throw ProgramExit{code, {}}; }
+void EndProgram(int code) {
+  throw ProgramExit{code, {}};
+}
 
 std::string IoErrorText(int code) {
   switch (code) {

@@ -27,7 +27,9 @@ int ScriptedBackend::BeepCount() const {
   return n;
 }
 
-void ScriptedBackend::Present(const TextScreen& screen) { last_screen_ = screen.Text(); }
+void ScriptedBackend::Present(const TextScreen& screen) {
+  last_screen_ = screen.Text();
+}
 
 void ScriptedBackend::PumpKeys(Keyboard& kb, int timeout_ms) {
   if (!kb.Empty()) {

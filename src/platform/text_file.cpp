@@ -93,7 +93,9 @@ bool InputFile::Fill() {
   }
 }
 
-bool InputFile::Eof() { return AtEnd(); }
+bool InputFile::Eof() {
+  return AtEnd();
+}
 
 void InputFile::SkipLineEnd() {
   if (AtEnd()) {
@@ -152,8 +154,8 @@ std::string_view InputFile::ReadLine(std::size_t keep) {
       break;
     }
   }
-  std::string_view result = in_buffer ? std::string_view(buf_.data() + start, kept)
-                                      : std::string_view(line_);
+  std::string_view result =
+      in_buffer ? std::string_view(buf_.data() + start, kept) : std::string_view(line_);
   if (in_buffer) {
     // SkipLineEnd may refill the buffer, so keep the line safe first.
     if (pos_ + 1 >= len_ && pos_ < len_ && buf_[pos_] == '\r') {
@@ -186,11 +188,12 @@ int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_na
     return DosErrorFromErrno(errno, kErrPathNotFound);
   }
   temp_ = templ.data();
-  ::fchmod(fd, 0644 & ~[] {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }());
+  ::fchmod(
+      fd, 0644 & ~[] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
   fd_ = fd;
   buf_.resize(kWriteBlock);
   used_ = 0;

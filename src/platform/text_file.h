@@ -41,9 +41,7 @@ class InputFile {
 
  private:
   bool Fill();  // false at the physical end
-  bool AtEnd() {
-    return (pos_ == len_ && !Fill()) || buf_[pos_] == 26;
-  }
+  bool AtEnd() { return (pos_ == len_ && !Fill()) || buf_[pos_] == 26; }
 
   int fd_ = -1;
   std::string name_;

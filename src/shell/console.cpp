@@ -2,7 +2,9 @@
 
 namespace norva {
 
-void Beep(Machine& m) { m.Sound(100, 100); }
+void Beep(Machine& m) {
+  m.Sound(100, 100);
+}
 
 bool PeekKey(Machine& m, char& Ch, bool& Extended) {
   Extended = false;
@@ -28,8 +30,12 @@ uint8_t DisplayKind(Machine& m) {
   return m.VideoMode() == 7 ? 0 : 1;
 }
 
-void CursorOff(Machine& m) { m.SetCursorShape(0x0E, 0x00); }
+void CursorOff(Machine& m) {
+  m.SetCursorShape(0x0E, 0x00);
+}
 
-void CursorOn(Machine& m) { m.SetCursorShape(0x06, 0x07); }
+void CursorOn(Machine& m) {
+  m.SetCursorShape(0x06, 0x07);
+}
 
 }  // namespace norva

@@ -32,7 +32,9 @@ void ScratchDir::Write(std::string_view rel, std::string_view content) const {
   WriteHostFile(At(rel), content);
 }
 
-std::string ScratchDir::Read(std::string_view rel) const { return ReadHostFile(At(rel)); }
+std::string ScratchDir::Read(std::string_view rel) const {
+  return ReadHostFile(At(rel));
+}
 
 bool ScratchDir::Exists(std::string_view rel) const {
   struct stat st {};

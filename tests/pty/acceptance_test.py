@@ -94,100 +94,41 @@ SET_SUMMARY = ["9Sequences have been analyzed from fileEXP1ID.FA",
                "Press <Enter> to continue or <Esc> to return to Main menu."]
 
 
-def screen(p):
-    """The screen's rows, trailing blanks and trailing empty rows dropped."""
-    rows = [r.rstrip() for r in p.lines()]
-    while rows and not rows[-1]:
-        rows.pop()
-    return rows
-
-
-def shows(p, text):
-    return any(text in r for r in p.lines())
-
-
-def step(p, keys, until, literal=None, timeout=5.0):
-    """Sends keys (or a typed text, then Enter), then waits for a row holding `until`."""
-    if literal is not None:
-        p.literal(literal)
-    if keys:
-        p.keys(*keys)
-    p.wait_for(repr(until), lambda: shows(p, until), timeout)
-
-
-def expect_block(p, block, what):
-    """`block` stands on consecutive screen rows, each row exactly as given."""
-    rows = screen(p)
-    for i in range(len(rows) - len(block) + 1):
-        if rows[i:i + len(block)] == block:
-            return
-    raise Failure("%s not on the screen as expected:\n%s\n--- the screen:\n%s"
-                  % (what, "\n".join(block), "\n".join(rows)))
-
-
-def grid_names(p):
-    """The file names of a file list, in cell order (down the columns)."""
-    rows = p.lines()[1:-2]
-    names = []
-    for col in range(0, 80, 13):
-        for r in rows:
-            cell = r[col:col + 12]
-            if cell.strip():
-                base, _, ext = cell.partition(".")
-                names.append(base.strip() + ("." + ext.strip() if ext.strip() else ""))
-    return names
-
-
-def pick(p, name, until):
-    """On a file list: moves the highlight to `name` and takes it with Enter."""
-    p.wait_for("the file list", lambda: shows(p, "pick a file from this list"))
-    names = grid_names(p)
-    expect(name in names, "%s not in the list %s" % (name, names))
-    p.keys(*(["Down"] * names.index(name) + ["Enter"]))
-    p.wait_for(repr(until), lambda: shows(p, until))
-
-
-def this_dir(p, until):
-    """On a directory list: takes This.Dir.OK."""
-    p.wait_for("the directory list", lambda: shows(p, "Currently Selected Directory:"))
-    step(p, ["Enter"], until)
-
-
 def start_up(p):
     p.wait_title()
     rows = p.lines()
     for n, text in TITLE_ROWS.items():
         expect(rows[n - 1].rstrip() == text, "title row %d: %r" % (n, rows[n - 1]))
-    step(p, ["Enter"], "Press <Enter> to pick the working directory")
-    step(p, ["Enter"], "Currently Selected Directory:")
+    p.step(["Enter"], "Press <Enter> to pick the working directory")
+    p.step(["Enter"], "Currently Selected Directory:")
     workdir = [r for r in p.lines() if r.startswith("Currently Selected Directory: ")][0]
     workdir = workdir[len("Currently Selected Directory: "):].rstrip()
     expect(workdir.startswith("C:\\TMP\\") and workdir.endswith("\\"), workdir)
-    step(p, ["Enter"], "Choose One:")
-    step(p, ["1"], "Press <Enter> for a list of V databases to choose from")
-    step(p, ["Enter"], "Directory for: *.VDB")
-    pick(p, "MMTRA.VDB", "Press <Enter> for a list of J databases to choose from")
-    step(p, ["Enter"], "Directory for: *.JDB")
-    pick(p, "MMTRA.JDB", "<ESC>. Quit.")
-    expect(screen(p) == MENU, "the menu:\n" + p.text())
+    p.step(["Enter"], "Choose One:")
+    p.step(["1"], "Press <Enter> for a list of V databases to choose from")
+    p.step(["Enter"], "Directory for: *.VDB")
+    p.pick("MMTRA.VDB", "Press <Enter> for a list of J databases to choose from")
+    p.step(["Enter"], "Directory for: *.JDB")
+    p.pick("MMTRA.JDB", "<ESC>. Quit.")
+    expect(p.screen() == MENU, "the menu:\n" + p.text())
     return workdir
 
 
 def clean_up(p, workdir):
-    step(p, ["1"], "Press <ENTER> to Continue or <ESC> to Return to the Main Menu")
-    step(p, ["Enter"], "Press <Enter> to load the Main FASTA File")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Directory for: %s*.FA" % workdir)
-    pick(p, "RAW.FA", "Enter a sequence or press <Enter> to skip this option")
+    p.step(["1"], "Press <ENTER> to Continue or <ESC> to Return to the Main Menu")
+    p.step(["Enter"], "Press <Enter> to load the Main FASTA File")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Directory for: %s*.FA" % workdir)
+    p.pick("RAW.FA", "Enter a sequence or press <Enter> to skip this option")
     # Typed in small letters: stored in capitals.
-    step(p, ["Enter"], "Are your sequences positive strand: [Y] or [N]?",
+    p.step(["Enter"], "Are your sequences positive strand: [Y] or [N]?",
          literal="gattacagattaca")
-    step(p, ["N"], "What is the length of the SHORTEST useful RAW sequence[0 to 1000]:")
-    step(p, ["Enter"], "What is the length of the LONGEST useful RAW sequence[>0 to 9999]:",
+    p.step(["N"], "What is the length of the SHORTEST useful RAW sequence[0 to 1000]:")
+    p.step(["Enter"], "What is the length of the LONGEST useful RAW sequence[>0 to 9999]:",
          literal="100")
-    step(p, ["Enter"], "Press <Enter> to name the output file containing the cleaned up",
+    p.step(["Enter"], "Press <Enter> to name the output file containing the cleaned up",
          literal="500")
-    expect_block(p, ["The sequences will be converted to the positive strand.",
+    p.expect_block(["The sequences will be converted to the positive strand.",
                      "",
                      "What is the length of the SHORTEST useful RAW sequence[0 to 1000]:",
                      "100",
@@ -201,83 +142,83 @@ def clean_up(p, workdir):
                      "",
                      "Press <Enter> to name the output file containing the cleaned up "
                      "sequences."], "the clean-up answers")
-    step(p, ["Enter"], "OR Enter a Legal Filename from the Keyboard:")
-    step(p, ["Enter"], "Options for the Origin field in the output header:", literal="exp1c")
-    step(p, ["2"], "Enter a name for the Origin field (Max 8 characters):")
-    step(p, ["Enter"], "Press <Enter> to return to Main Menu", literal="B6Spleen")
-    expect_block(p, CLEAN_SUMMARY, "the clean-up summary")
-    step(p, ["Enter"], "<ESC>. Quit.")
+    p.step(["Enter"], "OR Enter a Legal Filename from the Keyboard:")
+    p.step(["Enter"], "Options for the Origin field in the output header:", literal="exp1c")
+    p.step(["2"], "Enter a name for the Origin field (Max 8 characters):")
+    p.step(["Enter"], "Press <Enter> to return to Main Menu", literal="B6Spleen")
+    p.expect_block(CLEAN_SUMMARY, "the clean-up summary")
+    p.step(["Enter"], "<ESC>. Quit.")
 
 
 def identify(p, workdir):
-    step(p, ["2"], "Press <ENTER> to Continue or <ESC> to Return to the Main Menu")
-    step(p, ["Enter"], "Press <Enter> to choose a Fasta file to input")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Directory for: %s*.FA" % workdir)
-    pick(p, "EXP1C.FA", "Press <Enter> to name the file for output")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "OR Enter a Legal Filename from the Keyboard:")
-    step(p, ["Enter"], "Press <1>,<2> or <3>", literal="exp1id")
-    expect(shows(p, "3. Keep the current name: B6Spleen"), p.text())
-    step(p, ["3"], "Press <ENTER> to continue")
-    expect_block(p, IDENTIFY_SUMMARY, "the identification summary")
-    step(p, ["Enter"], "<ESC>. Quit.")
+    p.step(["2"], "Press <ENTER> to Continue or <ESC> to Return to the Main Menu")
+    p.step(["Enter"], "Press <Enter> to choose a Fasta file to input")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Directory for: %s*.FA" % workdir)
+    p.pick("EXP1C.FA", "Press <Enter> to name the file for output")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("OR Enter a Legal Filename from the Keyboard:")
+    p.step(["Enter"], "Press <1>,<2> or <3>", literal="exp1id")
+    expect(p.shows("3. Keep the current name: B6Spleen"), p.text())
+    p.step(["3"], "Press <ENTER> to continue")
+    p.expect_block(IDENTIFY_SUMMARY, "the identification summary")
+    p.step(["Enter"], "<ESC>. Quit.")
 
 
 def subset(p, workdir):
-    step(p, ["3"], "Press <Enter> to continue or <Esc> to return to Main menu.")
-    step(p, ["Enter"], "Enter the header text/DNA sequence to search for:")
-    step(p, ["Enter"], "S1=|P|  S2=", literal="|P|")
-    expect_block(p, ["|P|", "S1=|P|  S2="], "the query and its echo")
-    step(p, ["Space"], "Press <Enter> to choose a Fasta file to input")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Directory for: %s*.FA" % workdir)
-    pick(p, "EXP1ID.FA", "Press <Enter> to choose a Fasta file to Output")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Enter a new filename NOT on this list (8 Char Max):")
-    step(p, ["Enter"], "sequences were output to file", literal="exp1p")
-    expect_block(p, SUBSET_SUMMARY, "the subset summary")
-    step(p, ["Enter"], "<ESC>. Quit.")
+    p.step(["3"], "Press <Enter> to continue or <Esc> to return to Main menu.")
+    p.step(["Enter"], "Enter the header text/DNA sequence to search for:")
+    p.step(["Enter"], "S1=|P|  S2=", literal="|P|")
+    p.expect_block(["|P|", "S1=|P|  S2="], "the query and its echo")
+    p.step(["Space"], "Press <Enter> to choose a Fasta file to input")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Directory for: %s*.FA" % workdir)
+    p.pick("EXP1ID.FA", "Press <Enter> to choose a Fasta file to Output")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Enter a new filename NOT on this list (8 Char Max):")
+    p.step(["Enter"], "sequences were output to file", literal="exp1p")
+    p.expect_block(SUBSET_SUMMARY, "the subset summary")
+    p.step(["Enter"], "<ESC>. Quit.")
 
 
 def excel(p, workdir):
-    step(p, ["4"], "Press <Enter> to choose a Fasta file to input")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Directory for: %s*.FA" % workdir)
-    pick(p, "EXP1ID.FA", "Choose a mouse strain:")
-    step(p, ["1"], "Your results are in : ")
-    expect_block(p, EXCEL_SUMMARY, "the Excel table summary")
-    step(p, ["Enter"], "<ESC>. Quit.")
+    p.step(["4"], "Press <Enter> to choose a Fasta file to input")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Directory for: %s*.FA" % workdir)
+    p.pick("EXP1ID.FA", "Choose a mouse strain:")
+    p.step(["1"], "Your results are in : ")
+    p.expect_block(EXCEL_SUMMARY, "the Excel table summary")
+    p.step(["Enter"], "<ESC>. Quit.")
 
 
 def vj(p, workdir):
-    step(p, ["5"], "Press \"Enter\" to continue.")
-    step(p, ["Enter"], "Press <Enter> to choose a Fasta file to input")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Directory for: %s*.FA" % workdir)
-    pick(p, "EXP1ID.FA", "Currently Selected Directory:")
-    this_dir(p, "Enter a new filename NOT on this list (8 Char Max):")
-    step(p, ["Enter"], "Your data have been output to file: ", literal="exp1vj")
-    expect_block(p, VJ_SUMMARY, "the VJ table summary")
-    step(p, ["Enter"], "<ESC>. Quit.")
+    p.step(["5"], "Press \"Enter\" to continue.")
+    p.step(["Enter"], "Press <Enter> to choose a Fasta file to input")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Directory for: %s*.FA" % workdir)
+    p.pick("EXP1ID.FA", "Currently Selected Directory:")
+    p.this_dir("Enter a new filename NOT on this list (8 Char Max):")
+    p.step(["Enter"], "Your data have been output to file: ", literal="exp1vj")
+    p.expect_block(VJ_SUMMARY, "the VJ table summary")
+    p.step(["Enter"], "<ESC>. Quit.")
 
 
 def plain(p, workdir):
-    step(p, ["X"], "Press <Enter> to choose a Fasta file to input")
-    step(p, ["Enter"], "Currently Selected Directory:")
-    this_dir(p, "Directory for: %s*.FA" % workdir)
+    p.step(["X"], "Press <Enter> to choose a Fasta file to input")
+    p.step(["Enter"], "Currently Selected Directory:")
+    p.this_dir("Directory for: %s*.FA" % workdir)
     # No summary: straight back to the menu.
-    pick(p, "EXP1P.FA", "<ESC>. Quit.")
-    expect(screen(p) == MENU, "the menu after X:\n" + p.text())
+    p.pick("EXP1P.FA", "<ESC>. Quit.")
+    expect(p.screen() == MENU, "the menu after X:\n" + p.text())
 
 
 def set_file(p):
-    step(p, ["$"], "Press \"Enter\" to continue.")
-    step(p, ["Enter"], "Press <Enter> to choose a Fasta file to input")
-    step(p, ["Enter"], "Directory for: *.FA")
-    pick(p, "EXP1ID.FA", "Your data have been output to file: ")
-    expect_block(p, SET_SUMMARY, "the set file summary")
-    step(p, ["Enter"], "<ESC>. Quit.")
+    p.step(["$"], "Press \"Enter\" to continue.")
+    p.step(["Enter"], "Press <Enter> to choose a Fasta file to input")
+    p.step(["Enter"], "Directory for: *.FA")
+    p.pick("EXP1ID.FA", "Your data have been output to file: ")
+    p.expect_block(SET_SUMMARY, "the set file summary")
+    p.step(["Enter"], "<ESC>. Quit.")
 
 
 def read(path):

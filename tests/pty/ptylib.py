@@ -1,6 +1,8 @@
 """Runs norva in a private tmux server and reads its screen (standard library only)."""
 
 import os
+import random
+import re
 import shutil
 import signal
 import subprocess
@@ -24,6 +26,23 @@ def _known_term(name):
     return subprocess.run(["infocmp", name], capture_output=True).returncode == 0
 
 
+def _scratch_dir():
+    """A new directory whose name is a valid 8.3 name ("np" and six letters or digits),
+    so that the program names it as it is. A long name would get a ~N alias, and an alias
+    follows the parent's listing: other tests' directories coming and going in the same
+    parent would make the working directory of a running test point elsewhere."""
+    parent = tempfile.gettempdir()
+    for _ in range(1000):
+        name = "np" + "".join(random.choice("abcdefghijklmnopqrstuvwxyz0123456789")
+                              for _ in range(6))
+        try:
+            os.mkdir(os.path.join(parent, name), 0o700)
+            return os.path.join(parent, name)
+        except FileExistsError:
+            continue
+    raise Failure("no scratch directory in " + parent)
+
+
 class Failure(Exception):
     pass
 
@@ -39,7 +58,7 @@ class Pane:
         if shutil.which("tmux") is None:
             raise Failure("tmux is not installed")
         self.sock = "norva-pty-%d-%d" % (os.getpid(), _count)
-        self.dir = tempfile.mkdtemp(prefix="norva-pty-")
+        self.dir = _scratch_dir()
         with open(os.path.join(self.dir, "run.sh"), "w") as f:
             f.write(_RUNNER)
         env = "env -i PATH=/usr/bin:/bin HOME=%s TERM=%s LANG=%s LC_ALL=%s NORVA=%s" % (
@@ -136,6 +155,92 @@ class Pane:
                 self.keys("Escape")
             time.sleep(0.2)
         return self.wait_exit()
+
+    # Dialog helpers: wait for screen texts, never for time.
+
+    def screen(self):
+        """The screen's rows, trailing blanks and trailing empty rows dropped."""
+        rows = [r.rstrip() for r in self.lines()]
+        while rows and not rows[-1]:
+            rows.pop()
+        return rows
+
+    def shows(self, text):
+        return any(text in r for r in self.lines())
+
+    def step(self, keys, until, literal=None, timeout=5.0):
+        """Types `literal` (if any), sends `keys`, then waits for a row holding `until`."""
+        if literal is not None:
+            self.literal(literal)
+        if keys:
+            self.keys(*keys)
+        self.wait_for(repr(until), lambda: self.shows(until), timeout)
+
+    def expect_block(self, block, what):
+        """`block` stands on consecutive screen rows, each row exactly as given."""
+        rows = self.screen()
+        for i in range(len(rows) - len(block) + 1):
+            if rows[i:i + len(block)] == block:
+                return
+        raise Failure("%s not on the screen as expected:\n%s\n--- the screen:\n%s"
+                      % (what, "\n".join(block), "\n".join(rows)))
+
+    def grid_names(self):
+        """The names of a file list, in cell order (down the columns)."""
+        rows = self.lines()[1:-2]
+        names = []
+        for col in range(0, 80, 13):
+            for r in rows:
+                cell = r[col:col + 12]
+                if cell.strip():
+                    base, _, ext = cell.partition(".")
+                    names.append(base.strip() + ("." + ext.strip() if ext.strip() else ""))
+        return names
+
+    def pick(self, name, until):
+        """On a file list: moves the highlight to `name`, takes it with Enter, waits for
+        `until`."""
+        self.wait_for("the file list", lambda: self.shows("pick a file from this list"))
+        names = self.grid_names()
+        if name not in names:
+            raise Failure("%s not in the list %s" % (name, names))
+        self.keys(*(["Down"] * names.index(name) + ["Enter"]))
+        self.wait_for(repr(until), lambda: self.shows(until))
+
+    def this_dir(self, until):
+        """On a directory list: takes This.Dir.OK, waits for `until`."""
+        self.wait_for("the directory list",
+                      lambda: self.shows("Currently Selected Directory:"))
+        self.step(["Enter"], until)
+
+    def highlighted_row(self):
+        """The screen row (1-based) whose first cell carries the picker's highlight (dark
+        grey on cyan: attribute 07h + 49), or None."""
+        rows = self.tmux("capture-pane", "-p", "-e", "-t", "t").split("\n")
+        mark = "\x1b[90m\x1b[46m"
+        for i, row in enumerate(rows):
+            if row.startswith(mark) or re.match(r"^\x1b\[[0-9;]*m*" + re.escape(mark), row):
+                return i + 1
+        return None
+
+    def resize(self, cols, rows):
+        self.tmux("resize-window", "-t", "t", "-x", str(cols), "-y", str(rows))
+
+    def start_up(self):
+        """From the title screen to the menu: this directory, chain 1, the first .VDB and
+        .JDB of the list. Returns the working directory as the program names it."""
+        self.wait_title()
+        self.step(["Enter"], "Press <Enter> to pick the working directory")
+        self.step(["Enter"], "Currently Selected Directory:")
+        prefix = "Currently Selected Directory: "
+        workdir = [r for r in self.lines() if r.startswith(prefix)][0][len(prefix):].rstrip()
+        self.step(["Enter"], "Choose One:")
+        self.step(["1"], "Press <Enter> for a list of V databases to choose from")
+        self.step(["Enter"], "Directory for: *.VDB")
+        self.step(["Enter"], "Press <Enter> for a list of J databases to choose from")
+        self.step(["Enter"], "Directory for: *.JDB")
+        self.step(["Enter"], "<ESC>. Quit.")
+        return workdir
 
     def close(self):
         try:

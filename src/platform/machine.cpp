@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <string>
+
 #include "platform/io_error.h"
 
 namespace norva {
@@ -20,7 +22,10 @@ void Machine::Present() {
 
 void Machine::CheckInterrupt() {
   if (int code = backend_.PendingInterrupt(); code != 0) {
-    EndProgram(code);
+    // Like an I/O error: one line after the terminal is restored, and the
+    // code (128 + the signal) as the exit code.
+    const char* why = code == 130 ? "interrupted" : code == 129 ? "hangup" : "terminated";
+    throw ProgramExit{code, std::string("Program ended: ") + why};
   }
 }
 

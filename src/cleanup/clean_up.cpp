@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "reference/run_settings.h"
 #include "shell/fasta.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -63,12 +64,6 @@ constexpr int kNoMaximumValue = 9999;
 
 char UpCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-void WaitForEnter(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
 }
 
 bool IsBases(std::string_view line) {

@@ -213,7 +213,7 @@ void ExportExcelTable(Machine& m, RunState& s) {
   s.InputName.Clear();
   m.WriteLn();
   m.WriteLn(exports::kChooseInput);
-  exports::WaitForEnter(m, s);
+  WaitForEnter(m, s);
   ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
   PickFile(m, s, s.OpDir.Str() + std::string(kFastaMask), s.InputName);
   if (s.InputName.empty()) {

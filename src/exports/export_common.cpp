@@ -4,6 +4,7 @@
 
 #include "exports/export_runs.h"
 #include "platform/keyboard.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -31,12 +32,6 @@ std::string_view Decimal(int32_t value, char (&buf)[12]) {
 void WriteDecimal(OutputFile& out, int32_t value) {
   char buf[12];
   out.Write(Decimal(value, buf));
-}
-
-void WaitForEnter(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
 }
 
 void WaitForEnterOrEscKey(Machine& m, RunState& s) {

@@ -18,8 +18,6 @@ constexpr std::string_view kAnalyzedLabel = "No. of sequences analyzed: ";
 void WriteDecimal(OutputFile& out, int32_t value);
 std::string_view Decimal(int32_t value, char (&buf)[12]);
 
-// Reads keys into LastKey until Enter comes.
-void WaitForEnter(Machine& m, RunState& s);
 // Reads keys into LastKey until Enter or Esc comes.
 void WaitForEnterOrEscKey(Machine& m, RunState& s);
 

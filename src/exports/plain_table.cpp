@@ -6,6 +6,7 @@
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
 #include "shell/sequence.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -71,7 +72,7 @@ void ExportPlainTable(Machine& m, RunState& s) {
   s.InputName.Clear();
   m.WriteLn();
   m.WriteLn(exports::kChooseInput);
-  exports::WaitForEnter(m, s);
+  WaitForEnter(m, s);
   ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
   PickFile(m, s, s.OpDir.Str() + "*.FA", s.InputName);
   if (s.InputName.empty()) {

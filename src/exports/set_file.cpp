@@ -76,7 +76,7 @@ void ExportSetFile(Machine& m, RunState& s) {
   s.InputName.Clear();
   m.WriteLn();
   m.WriteLn(exports::kChooseInput);
-  exports::WaitForEnter(m, s);
+  WaitForEnter(m, s);
   // The working directory is the current one: no directory in the names.
   PickFile(m, s, kFastaMask, s.InputName);
   if (s.InputName.empty()) {

@@ -13,6 +13,7 @@
 #include "reference/run_settings.h"
 #include "reference/vdb.h"
 #include "shell/fasta.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -45,12 +46,6 @@ std::string Count7(int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(n));
   return buf;
-}
-
-void WaitForEnter(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != static_cast<char>(keys::kEnter));
 }
 
 char UpCase(char c) {

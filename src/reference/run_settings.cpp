@@ -2,6 +2,7 @@
 
 #include "picker/directory_dialogs.h"
 #include "platform/keyboard.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -51,9 +52,7 @@ char WaitForOneOf(Machine& m, std::string_view accepted) {
 void AskWorkDir(Machine& m, RunState& s) {
   m.WriteLn();
   m.WriteLn(kPickWorkDir);
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
+  WaitForEnter(m, s);
   ChooseDirectory(m, s, s.WorkDir.View(), true, s.WorkDir);
   m.ChangeDir(s.WorkDir.View());
 }

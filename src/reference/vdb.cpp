@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "reference/db_files.h"
 #include "reference/db_report.h"
+#include "shell/startup.h"
 
 namespace norva {
 
@@ -20,9 +21,7 @@ void LoadVDatabase(Machine& m, RunState& s) {
   }
   m.WriteLn();
   m.WriteLn(kPressForList);
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
+  WaitForEnter(m, s);
   s.VTable.fill(VEntry{});
   Text255 name;
   PickFile(m, s, kMask, name);

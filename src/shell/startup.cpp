@@ -59,9 +59,7 @@ void TitleScreen(Machine& m, RunState& s) {
   m.WriteLn();
   m.GotoXY(25, 20);
   m.WriteLn(kPressEnter);
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
+  WaitForEnter(m, s);
   m.ClrScr();
 }
 
@@ -93,6 +91,12 @@ void MainMenu(Machine& m, RunState& s) {
     s.QuitRequested = true;
   }
   m.ClrScr();
+}
+
+void WaitForEnter(Machine& m, RunState& s) {
+  do {
+    s.LastKey = static_cast<char>(m.ReadKey());
+  } while (s.LastKey != keys::kEnter);
 }
 
 void WaitEnterOrEsc(Machine& m, char& key) {

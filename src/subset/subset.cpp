@@ -174,12 +174,6 @@ constexpr std::string_view kFastaMask = "*.FA";
 constexpr std::string_view kFastaExt = "FA";
 constexpr int kProgressWidth = 7;
 
-void WaitForEnter(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
-}
-
 std::string Path(const Text255& dir, const Text255& name) {
   return dir.Str() + name.Str();
 }

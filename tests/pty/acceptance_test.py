@@ -28,6 +28,8 @@ TITLE_ROWS = {10: " " * 19 + "NORVA VDJ Sequence Analysis Program",
               18: " " * 27 + "Version 1.0 (Beta), Feb, 2014",
               20: " " * 24 + "Press <Enter> to continue"}
 
+CREDIT_COLUMNS = {12: 26, 13: 22, 14: 25, 15: 26, 16: 28}
+
 MENU = ["Options",
         "1. Clean Up the Sequences (DO THIS FIRST!!).",
         "2. Identify V, J and CDR3 for Each Sequence (DO THIS THIRD!!).",
@@ -94,11 +96,21 @@ SET_SUMMARY = ["9Sequences have been analyzed from fileEXP1ID.FA",
                "Press <Enter> to continue or <Esc> to return to Main menu."]
 
 
+def back_to_menu(p):
+    """Enter leaves a summary for the menu, drawn alone on a cleared screen."""
+    p.step(["Enter"], "<ESC>. Quit.")
+    expect(p.screen() == MENU, "the menu:\n" + p.text())
+
+
 def start_up(p):
     p.wait_title()
     rows = p.lines()
     for n, text in TITLE_ROWS.items():
         expect(rows[n - 1].rstrip() == text, "title row %d: %r" % (n, rows[n - 1]))
+    for n, col in CREDIT_COLUMNS.items():
+        expect(rows[n - 1][:col - 1].strip() == "" and rows[n - 1][col - 1] != " ",
+               "credit line %d does not start at column %d: %r" % (n, col, rows[n - 1]))
+    expect(all(not rows[n - 1].strip() for n in (11, 17, 19)), "title spacing:\n" + p.text())
     p.step(["Enter"], "Press <Enter> to pick the working directory")
     p.step(["Enter"], "Currently Selected Directory:")
     workdir = [r for r in p.lines() if r.startswith("Currently Selected Directory: ")][0]
@@ -147,7 +159,7 @@ def clean_up(p, workdir):
     p.step(["2"], "Enter a name for the Origin field (Max 8 characters):")
     p.step(["Enter"], "Press <Enter> to return to Main Menu", literal="B6Spleen")
     p.expect_block(CLEAN_SUMMARY, "the clean-up summary")
-    p.step(["Enter"], "<ESC>. Quit.")
+    back_to_menu(p)
 
 
 def identify(p, workdir):
@@ -162,7 +174,7 @@ def identify(p, workdir):
     expect(p.shows("3. Keep the current name: B6Spleen"), p.text())
     p.step(["3"], "Press <ENTER> to continue")
     p.expect_block(IDENTIFY_SUMMARY, "the identification summary")
-    p.step(["Enter"], "<ESC>. Quit.")
+    back_to_menu(p)
 
 
 def subset(p, workdir):
@@ -178,7 +190,7 @@ def subset(p, workdir):
     p.this_dir("Enter a new filename NOT on this list (8 Char Max):")
     p.step(["Enter"], "sequences were output to file", literal="exp1p")
     p.expect_block(SUBSET_SUMMARY, "the subset summary")
-    p.step(["Enter"], "<ESC>. Quit.")
+    back_to_menu(p)
 
 
 def excel(p, workdir):
@@ -188,7 +200,7 @@ def excel(p, workdir):
     p.pick("EXP1ID.FA", "Choose a mouse strain:")
     p.step(["1"], "Your results are in : ")
     p.expect_block(EXCEL_SUMMARY, "the Excel table summary")
-    p.step(["Enter"], "<ESC>. Quit.")
+    back_to_menu(p)
 
 
 def vj(p, workdir):
@@ -200,7 +212,7 @@ def vj(p, workdir):
     p.this_dir("Enter a new filename NOT on this list (8 Char Max):")
     p.step(["Enter"], "Your data have been output to file: ", literal="exp1vj")
     p.expect_block(VJ_SUMMARY, "the VJ table summary")
-    p.step(["Enter"], "<ESC>. Quit.")
+    back_to_menu(p)
 
 
 def plain(p, workdir):
@@ -218,7 +230,7 @@ def set_file(p):
     p.step(["Enter"], "Directory for: *.FA")
     p.pick("EXP1ID.FA", "Your data have been output to file: ")
     p.expect_block(SET_SUMMARY, "the set file summary")
-    p.step(["Enter"], "<ESC>. Quit.")
+    back_to_menu(p)
 
 
 def read(path):

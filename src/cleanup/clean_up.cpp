@@ -7,6 +7,7 @@
 #include "picker/file_dialogs.h"
 #include "platform/keyboard.h"
 #include "reference/run_settings.h"
+#include "shell/console.h"
 #include "shell/fasta.h"
 #include "shell/startup.h"
 
@@ -61,10 +62,6 @@ constexpr const char* kContamName = "ContmSeq.fa";
 constexpr int kShortestMax = 1000;
 constexpr int kLongestLimit = 10000;
 constexpr int kNoMaximumValue = 9999;
-
-char UpCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool IsBases(std::string_view line) {
   return line.find_first_not_of("ACGT") == std::string_view::npos;

@@ -20,6 +20,10 @@ std::string_view Decimal(int32_t value, char (&buf)[12]);
 
 // Reads keys into LastKey until Enter or Esc comes.
 void WaitForEnterOrEscKey(Machine& m, RunState& s);
+// A FASTA header line: one whose first character is ">".
+inline bool IsHeader(std::string_view line) {
+  return !line.empty() && line.front() == '>';
+}
 
 // Where a progress figure goes: the cursor just after its label.
 class ProgressSpot {

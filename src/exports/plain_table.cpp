@@ -18,17 +18,13 @@ constexpr int kExpWidth = 7;
 constexpr int kSeqPos = 11;
 constexpr int kSeqWidth = 5;
 
-bool IsHeader(std::string_view line) {
-  return !line.empty() && line.front() == '>';
-}
-
 }  // namespace
 
 int32_t RunPlainTable(RunState& s, InputFile& in, OutputFile& out) {
   Text255 Line;
   while (!in.Eof()) {
     std::string_view l = in.ReadLine(Text255::kCapacity);
-    if (IsHeader(l)) {
+    if (exports::IsHeader(l)) {
       Line = l;
       break;
     }
@@ -50,7 +46,7 @@ int32_t RunPlainTable(RunState& s, InputFile& in, OutputFile& out) {
     // record reader; sequence lines are kept whole.
     for (bool first = true;; first = false) {
       std::string_view l = in.ReadLine();
-      if (!first && IsHeader(l)) {
+      if (!first && exports::IsHeader(l)) {
         Line = l;
         break;
       }

@@ -17,17 +17,13 @@ constexpr int kSetNameWidth = 5;
 constexpr int kDescriptionPos = 17;
 constexpr int kDescriptionWidth = 66;
 
-bool IsHeader(std::string_view line) {
-  return !line.empty() && line.front() == '>';
-}
-
 }  // namespace
 
 int32_t RunSetFile(InputFile& in, OutputFile& out) {
   Text255 Line;
   while (!in.Eof()) {
     std::string_view l = in.ReadLine(Text255::kCapacity);
-    if (IsHeader(l)) {
+    if (exports::IsHeader(l)) {
       Line = l;
       break;
     }
@@ -40,7 +36,7 @@ int32_t RunSetFile(InputFile& in, OutputFile& out) {
     // Sequence lines are copied whole, with their own line breaks.
     do {
       std::string_view l = in.ReadLine();
-      if (IsHeader(l)) {
+      if (exports::IsHeader(l)) {
         Line = l;
         break;
       }

@@ -22,15 +22,11 @@ constexpr int kLabelWidth = 4;
 
 using VJMatrix = std::array<std::array<int32_t, kMaxJEntries>, kMaxVEntries>;
 
-bool IsHeader(std::string_view line) {
-  return !line.empty() && line.front() == '>';
-}
-
 // Reads lines until a header line, which goes into `Line`; false at the end.
 bool NextHeaderLine(InputFile& in, Text255& Line) {
   while (!in.Eof()) {
     std::string_view l = in.ReadLine(Text255::kCapacity);
-    if (IsHeader(l)) {
+    if (exports::IsHeader(l)) {
       Line = l;
       return true;
     }

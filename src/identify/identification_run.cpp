@@ -12,6 +12,7 @@
 #include "reference/jdb.h"
 #include "reference/run_settings.h"
 #include "reference/vdb.h"
+#include "shell/console.h"
 #include "shell/fasta.h"
 #include "shell/startup.h"
 
@@ -46,10 +47,6 @@ std::string Count7(int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(n));
   return buf;
-}
-
-char UpCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 void ShowSummary(Machine& m, RunState& s, const IdentifyCounters& c) {

@@ -56,10 +56,6 @@ inline bool IsArrowScan(uint8_t scan) {
   return scan == keys::kUp || scan == keys::kDown || scan == keys::kLeft || scan == keys::kRight;
 }
 
-inline uint8_t UpCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
 // Writes a cell's text and its bar at the cell's place, when it is on the screen.
 void WriteCell(Machine& m, const RunState& s, int n, std::string_view text);
 

@@ -99,7 +99,7 @@ char ChooseDrive(Machine& m, RunState& s) {
     do {
       // An extended key reads as 0 and then its scan code, which counts as a
       // letter when it is one (the arrows read as H, K, M and P).
-      letter = picker::UpCase(m.ReadKey());
+      letter = UpCase(m.ReadKey());
     } while (letter != keys::kEsc && (letter < 'A' || letter > 'Z'));
     if (letter == keys::kEsc) {
       return static_cast<char>(keys::kEsc);

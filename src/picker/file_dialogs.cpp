@@ -53,7 +53,7 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
       FileName.Clear();
       return;
     }
-    c = picker::UpCase(m.ReadKey());
+    c = UpCase(m.ReadKey());
     if (c == 0) {
       m.ReadKey();  // the scan code of an extended key
     }
@@ -181,7 +181,7 @@ void PickOrEnterFile(Machine& m, RunState& s, std::string_view FileMask, Text255
         Spaces(m, 79);
         m.GotoXY(1, s.ScreenLines);
         m.Write(kFileExists);
-        uint8_t answer = picker::UpCase(m.ReadKey());
+        uint8_t answer = UpCase(m.ReadKey());
         if (answer == 0) {
           answer = m.ReadKey();
         }

@@ -18,4 +18,12 @@ uint8_t DisplayKind(Machine& m);
 void CursorOff(Machine& m);
 void CursorOn(Machine& m);
 
+// Upper-cases a to z only, as the prompts that take letters do.
+constexpr char UpCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr uint8_t UpCase(uint8_t c) {
+  return static_cast<uint8_t>(UpCase(static_cast<char>(c)));
+}
+
 }  // namespace norva

@@ -70,6 +70,32 @@ TEST(DosNames, ValidNamesUpperCasedOthersAliased) {
   EXPECT_EQ(NamesOf(dir.Path()), want) << "the same listing gives the same aliases";
 }
 
+TEST(DosNames, AnAliasKeepsNamingTheSameEntryWhenSiblingsComeAndGo) {
+  // A working directory chosen under an alias must not move to a sibling that
+  // sorts before it and appears later in the session.
+  ScratchDir dir;
+  dir.MakeDir("experiment_b");
+  dir.Write("experiment_b/RUN.FA", "x");
+  DosFs fs(dir.Path(), dir.Path());
+  ASSERT_EQ(fs.ChangeDir("C:\\EXPERI~1"), 0);
+  dir.MakeDir("experiment_a");
+  dir.Write("EXPERI~2", "a file whose own name is the next alias");
+  std::string host;
+  ASSERT_EQ(fs.ResolveExisting("C:\\EXPERI~1\\RUN.FA", host), 0);
+  EXPECT_EQ(host, dir.At("experiment_b/RUN.FA"));
+  EXPECT_EQ(fs.CurrentDir(), "C:\\EXPERI~1");
+  DosSearch search;
+  DosDirEntry e;
+  std::map<std::string, std::string> names;
+  for (int err = fs.FindFirst("C:\\*.*", attr::kAny, search, e); err == 0;
+       err = fs.FindNext(search, e)) {
+    names[e.name] = e.host_name;
+  }
+  EXPECT_EQ(names["EXPERI~1"], "experiment_b");
+  EXPECT_EQ(names["EXPERI~2"], "EXPERI~2");
+  EXPECT_EQ(names["EXPERI~3"], "experiment_a");
+}
+
 TEST(DosNames, Valid83) {
   struct Case {
     const char* name;

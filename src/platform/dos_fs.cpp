@@ -218,7 +218,7 @@ DosFs::DosFs(std::string host_root, std::string host_cwd) {
   }
   std::string cwd;
   for (const std::string& p : parts) {
-    std::vector<DosDirEntry> entries = ListHostDir(host_dir.empty() ? "/" : host_dir);
+    std::vector<DosDirEntry> entries = Listing(host_dir.empty() ? "/" : host_dir);
     const DosDirEntry* found = nullptr;
     for (const DosDirEntry& e : entries) {
       if (e.host_name == p) {
@@ -262,7 +262,11 @@ bool DosFs::WildcardMatch(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
+std::vector<DosDirEntry> DosFs::Listing(const std::string& host_dir) const {
+  return ListHostDir(host_dir, &aliases_[host_dir.empty() ? "/" : host_dir]);
+}
+
+std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir, AliasMemory* remembered) {
   std::vector<DosDirEntry> entries;
   DIR* d = ::opendir(host_dir.c_str());
   if (d == nullptr) {
@@ -303,9 +307,21 @@ std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
   // Of two host names that differ only in case, the first in byte order keeps
   // the name and the other gets an alias, so every DOS name stays unique.
   std::set<std::string> taken;
+  if (remembered != nullptr) {
+    // Aliases given before stay reserved, even for entries gone since.
+    for (const auto& [host, alias] : *remembered) {
+      taken.insert(alias);
+    }
+  }
   std::vector<std::string> forms(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     DosDirEntry& e = entries[i];
+    if (remembered != nullptr) {
+      if (auto it = remembered->find(e.host_name); it != remembered->end()) {
+        e.name = it->second;
+        continue;
+      }
+    }
     if (!HostToDosForm(e.host_name, forms[i])) {
       // Not in CP437: each other character stands as "_" in the alias.
       forms[i].clear();
@@ -357,6 +373,9 @@ std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir) {
       }
       if (taken.insert(alias).second) {
         e.name = alias;
+        if (remembered != nullptr) {
+          (*remembered)[e.host_name] = alias;
+        }
         break;
       }
     }
@@ -392,7 +411,7 @@ int DosFs::ResolveDir(std::string_view absolute_dir, std::string& host_dir) cons
   }
   std::string dir = host_root_;
   for (const std::string& part : p.parts) {
-    std::vector<DosDirEntry> entries = ListHostDir(dir.empty() ? "/" : dir);
+    std::vector<DosDirEntry> entries = Listing(dir.empty() ? "/" : dir);
     const DosDirEntry* e = FindEntry(entries, part);
     if (e == nullptr || !(e->attr & attr::kDirectory)) {
       return kErrPathNotFound;
@@ -413,7 +432,7 @@ int DosFs::ChangeDir(std::string_view dos_path) {
   std::string dir = host_root_;
   std::string cwd;
   for (const std::string& part : p.parts) {
-    std::vector<DosDirEntry> entries = ListHostDir(dir.empty() ? "/" : dir);
+    std::vector<DosDirEntry> entries = Listing(dir.empty() ? "/" : dir);
     const DosDirEntry* e = FindEntry(entries, part);
     if (e == nullptr || !(e->attr & attr::kDirectory)) {
       return kErrPathNotFound;
@@ -450,7 +469,7 @@ int DosFs::ResolveExisting(std::string_view dos_path, std::string& host_path) co
   if (int err = ResolveDir(dir, host_dir); err != 0) {
     return err;
   }
-  std::vector<DosDirEntry> entries = ListHostDir(host_dir);
+  std::vector<DosDirEntry> entries = Listing(host_dir);
   const DosDirEntry* e = FindEntry(entries, name);
   if (e == nullptr || name.empty()) {
     return kErrFileNotFound;
@@ -480,7 +499,7 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
   if (names_a_dir || spelled.empty() || spelled == "." || spelled == "..") {
     return kErrPathNotFound;
   }
-  std::vector<DosDirEntry> entries = ListHostDir(host_dir);
+  std::vector<DosDirEntry> entries = Listing(host_dir);
   const DosDirEntry* e = FindEntry(entries, spelled);
   // DOS refuses to create over a directory or a read-only file; replacing it
   // by a rename would destroy what the owner protected.
@@ -520,7 +539,7 @@ int DosFs::FindFirst(std::string_view spec, uint8_t attr_mask, DosSearch& search
       }
     }
   }
-  for (DosDirEntry& e : ListHostDir(host_dir)) {
+  for (DosDirEntry& e : Listing(host_dir)) {
     if ((e.attr & special & ~attr_mask) != 0) {
       continue;
     }

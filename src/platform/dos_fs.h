@@ -7,6 +7,7 @@
 // against the host directory case-insensitively, by name or by alias.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,13 @@ class DosFs {
   // Returns false for a drive that does not exist.
   bool Absolute(std::string_view dos_path, std::string& absolute) const;
 
-  // The DOS entries of a host directory, in host order with aliases assigned.
-  static std::vector<DosDirEntry> ListHostDir(const std::string& host_dir);
+  // Host name -> the alias it was given, for one directory.
+  using AliasMemory = std::map<std::string, std::string>;
+  // The DOS entries of a host directory, sorted by host name, with aliases
+  // assigned. With `remembered`, an entry keeps the alias it got before and new
+  // aliases are recorded, so a name once shown never moves to another entry.
+  static std::vector<DosDirEntry> ListHostDir(const std::string& host_dir,
+                                              AliasMemory* remembered = nullptr);
   // True when `name` is a valid 8.3 DOS name, ignoring case.
   static bool IsValid83(std::string_view name);
   // DOS wildcard match of an 8.3 name against a pattern such as "*.FA".
@@ -79,9 +85,13 @@ class DosFs {
 
  private:
   int ResolveDir(std::string_view absolute_dir, std::string& host_dir) const;
+  // A listing with the aliases of this session: a path that holds an alias
+  // keeps naming the same entry when siblings come and go.
+  std::vector<DosDirEntry> Listing(const std::string& host_dir) const;
 
   std::string host_root_;  // without a trailing slash, "" for "/"
   std::string cwd_;        // DOS components below the root, "WORK\DATA" or ""
+  mutable std::map<std::string, AliasMemory> aliases_;  // by host directory
 };
 
 }  // namespace norva

@@ -203,6 +203,41 @@ void ToTheName(Rig& rig, std::string_view contaminant = "") {
   rig.keys.Enter();
 }
 
+TEST(CleanUpDialog, NoLimitsAndPositiveStrandWriteNoEmptyLineBeforeTheirMessage) {
+  Rig rig("WORK");
+  rig.dir.Write("WORK/RUN1.FA", ">a\r\nACGT\r\n");
+  rig.keys.RecordWaits(true);
+  rig.keys.Enter();
+  AtMenu(rig);
+  ToTheName(rig);
+  rig.keys.Type("out\n1").Enter();
+  CleanUpSequences(*rig.m, *rig.s);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+  const std::string* screen = ScreenWith(rig, "Press <Enter> to name the output file");
+  ASSERT_NE(screen, nullptr);
+  ExpectRows(Rows(*screen),
+             {
+                 "Enter a sequence or press <Enter> to skip this option",
+                 "",
+                 "",
+                 "",
+                 "VELTA requires positive strand sequences",
+                 "Are your sequences positive strand: [Y] or [N]?",
+                 "",
+                 "",
+                 "What is the length of the SHORTEST useful RAW sequence[0 to 1000]:",
+                 "0",
+                 "No limit on minimum sequence length.",
+                 "",
+                 "What is the length of the LONGEST useful RAW sequence[>0 to 9999]:",
+                 "9999",
+                 "No limit on the maximum sequence length.",
+                 "",
+                 "Press <Enter> to name the output file containing the cleaned up "
+                 "sequences.",
+             });
+}
+
 TEST(CleanUpDialog, EscInTheNameDialogCreatesNothing) {
   Rig rig("WORK");
   rig.dir.Write("WORK/RUN1.FA", ">a\r\nACGT\r\n");

@@ -211,42 +211,44 @@ void CleanUpSequences(Machine& m, RunState& s) {
   }
 
   const bool with_contam = !o.Contaminant.empty();
-  Text255 clean_name;
+  Text255 CleanName;
   for (;;) {
     m.WriteLn();
     m.WriteLn(kNameOutput);
     WaitForEnter(m, s);
-    PickOrEnterFile(m, s, s.OpDir.Str() + "*.FA", clean_name, "FA");
-    if (clean_name.empty()) {
+    PickOrEnterFile(m, s, s.OpDir.Str() + "*.FA", CleanName, "FA");
+    if (CleanName.empty()) {
       // Nothing to write to: leave with nothing created.
       s.InFile.Close();
       return;
     }
     // The side files would replace the clean file at the end of the run.
-    const char* side = SideFileNamed(clean_name.View(), with_contam);
+    const char* side = SideFileNamed(CleanName.View(), with_contam);
     if (side == nullptr) {
       break;
     }
     m.WriteLn();
-    m.WriteLn(clean_name.Str() + kNameTaken);
+    m.WriteLn(CleanName.Str() + kNameTaken);
     m.WriteLn(kChooseAnother);
   }
-  s.OutputName = clean_name;
+  s.OutputName = CleanName;
   const std::string dir = s.OpDir.Str();
-  m.Create(s.OutFile, dir + clean_name.Str());
-  OutputFile short_file;
-  OutputFile long_file;
-  OutputFile contam_file;
-  m.Create(short_file, dir + kShortName);
-  m.Create(long_file, dir + kLongName);
+  OutputFile& CleanFile = s.OutFile;
+  m.Create(CleanFile, dir + CleanName.Str());
+  OutputFile ShortFile;
+  OutputFile LongFile;
+  OutputFile ContamFile;
+  m.Create(ShortFile, dir + kShortName);
+  m.Create(LongFile, dir + kLongName);
   if (with_contam) {
-    m.Create(contam_file, dir + kContamName);
+    m.Create(ContamFile, dir + kContamName);
   }
 
   s.MenuKey = '1';
   const bool has_header = PrimeFastaInput(s, s.InFile);
 
-  AskOriginField(m, s, "", s.OriginName);
+  const Text255 CurrentOrigin;  // a raw file has no label to keep
+  AskOriginField(m, s, CurrentOrigin.View(), s.OriginName);
 
   m.WriteLn();
   m.Write(kProcessing);
@@ -262,7 +264,7 @@ void CleanUpSequences(Machine& m, RunState& s) {
   o.CleanTrim = s.CleanTrim;
   o.OriginName = s.OriginName;
   o.HeaderTemplate = s.HeaderTemplate;
-  CleanOutputs out{&s.OutFile, &short_file, &long_file, with_contam ? &contam_file : nullptr};
+  CleanOutputs out{&CleanFile, &ShortFile, &LongFile, with_contam ? &ContamFile : nullptr};
   CleanCounts c;
   if (has_header) {
     c = CleanRecords(s, o, s.InFile, out, [&](int32_t total) {
@@ -273,11 +275,11 @@ void CleanUpSequences(Machine& m, RunState& s) {
   }
 
   s.InFile.Close();
-  s.OutFile.Close();
-  short_file.Close();
-  long_file.Close();
+  CleanFile.Close();
+  ShortFile.Close();
+  LongFile.Close();
   if (with_contam) {
-    contam_file.Close();
+    ContamFile.Close();
   }
 
   m.WriteLn();
@@ -286,7 +288,7 @@ void CleanUpSequences(Machine& m, RunState& s) {
   m.WriteLn();
   m.WriteLn(kTotal + std::to_string(c.TotalCount));
   m.WriteLn();
-  m.WriteLn(std::to_string(c.CleanCount) + kCleanAreIn + clean_name.Str());
+  m.WriteLn(std::to_string(c.CleanCount) + kCleanAreIn + CleanName.Str());
   if (c.ShortCount > 0) {
     m.WriteLn(std::to_string(c.ShortCount) + kShortAreIn);
   }

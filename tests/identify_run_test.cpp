@@ -151,11 +151,15 @@ TEST(IdentificationRun, InputChosenAsOutput) {
 TEST(IdentificationRun, InputWithoutHeaderLine) {
   IdentifyRig t;
   t.rig.dir.Write("WORK/IN.FA", "ACGTACGT\nACGT\n");
+  // A header left over from an earlier operation is no current name of this file.
+  t.rig.s->NextHeader = ">RUN0100000001 |stale   |No V      |No J    |-|0   |0   |";
   t.KeysToInput();
-  t.rig.keys.Enter().Enter().Type("out\n").Type("1").Enter();
+  t.rig.keys.Enter().Enter().Type("out\n").Type("3").Enter();
   t.Run();
   EXPECT_TRUE(t.rig.keys.ScriptEmpty());
   EXPECT_EQ(t.rig.dir.Read("WORK/OUT.FA"), "");
+  EXPECT_EQ(t.rig.s->OriginName.View(), "        ");
+  EXPECT_EQ(t.ScreenText().find("stale"), std::string::npos) << t.ScreenText();
 }
 
 TEST(IdentificationRun, ProgressEveryThousandRecords) {

@@ -202,7 +202,9 @@ void RunIdentification(Machine& m, RunState& s) {
 
   s.CurHeader.Clear();
   const bool has_header = PrimeFastaInput(s, s.InFile);
-  AskOriginField(m, s, header::Origin(s.NextHeader.View()), s.OriginName);
+  // Without a header line, NextHeader still holds another file's header.
+  AskOriginField(m, s, has_header ? header::Origin(s.NextHeader.View()) : std::string_view(),
+                 s.OriginName);
 
   m.WriteLn();
   m.WriteLn(kWorking);

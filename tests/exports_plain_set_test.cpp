@@ -207,6 +207,25 @@ TEST(SetFileDialog, WholeRunMatchesTheHandBuiltFile) {
   EXPECT_EQ(rig.Screen(), std::string(24, '\n'));
 }
 
+// The set file is in place once the summary says so, even if the run ends at
+// its prompt.
+TEST(SetFileDialog, FileInPlaceAtTheSummary) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  rig.keys.Key('$').Enter().Enter().Enter();
+  std::string waiting;
+  try {
+    RunMenuKey(rig);
+  } catch (const ScriptExhausted& e) {
+    waiting = e.screen;
+  }
+  ASSERT_NE(waiting.find("Your data have been output to file: ANNOT.SET"), std::string::npos)
+      << waiting;
+  EXPECT_EQ(rig.dir.List("WORK"), "ANNOT.FA ANNOT.SET") << "no temporary file left";
+  EXPECT_EQ(rig.dir.Read("WORK/ANNOT.SET"), Fixture("exports/ANNOT.SET"));
+  EXPECT_FALSE(rig.s->InFile.IsOpen());
+}
+
 TEST(SetFileDialog, NoFileChosenReturnsAtOnce) {
   Rig rig("WORK");
   rig.keys.Key('$').Enter().Enter();  // no *.FA in the current directory

@@ -193,6 +193,26 @@ TEST(VJDialog, WholeRunMatchesTheHandBuiltTable) {
   EXPECT_EQ(rig.Screen(), std::string(24, '\n'));
 }
 
+// The table is in place once the summary says so, even if the run ends at
+// its prompt.
+TEST(VJDialog, TableInPlaceAtTheSummary) {
+  Rig rig("WORK");
+  AtMenu(rig);
+  LoadTables(*rig.s, 3, 3);
+  rig.keys.Key('5').Enter().Enter().Enter().Enter().Enter().Type("VJ").Enter();
+  std::string waiting;
+  try {
+    RunMenuKey(rig);
+  } catch (const ScriptExhausted& e) {
+    waiting = e.screen;
+  }
+  ASSERT_NE(waiting.find("Your data have been output to file: VJ.TXT"), std::string::npos)
+      << waiting;
+  EXPECT_EQ(rig.dir.List("WORK"), "ANNOT.FA VJ.TXT") << "no temporary file left";
+  EXPECT_EQ(rig.dir.Read("WORK/VJ.TXT"), Fixture("exports/VJ.TXT"));
+  EXPECT_FALSE(rig.s->InFile.IsOpen());
+}
+
 TEST(VJDialog, EscInTheOutputNameReturnsWithoutAFile) {
   Rig rig("WORK");
   AtMenu(rig);

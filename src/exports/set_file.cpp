@@ -83,6 +83,10 @@ void ExportSetFile(Machine& m, RunState& s) {
   s.OutputName = SetNameFor(s.InputName);
   m.Create(s.OutFile, s.OutputName);
   const int32_t RecordCount = RunSetFile(s.InFile, s.OutFile);
+  // Put in place before the summary says so: a failed write must not follow the
+  // message, and an end at the prompt must not lose the file.
+  s.InFile.Close();
+  s.OutFile.Close();
 
   char buf[12];
   m.WriteLn();
@@ -92,8 +96,6 @@ void ExportSetFile(Machine& m, RunState& s) {
   m.Write(kOutputToFile);
   m.WriteLn(s.OutputName);
   WaitEnterOrEsc(m, s.LastKey);
-  s.InFile.Close();
-  s.OutFile.Close();
   m.ClrScr();
 }
 

@@ -140,6 +140,10 @@ void BuildVJTable(Machine& m, RunState& s) {
   exports::ProgressSpot spot(m, kProgressWidth);
   const int32_t CountedRecords =
       RunVJTable(s, s.InFile, s.OutFile, [&](int32_t n) { spot.Show(n); });
+  // Put in place before the summary says so: a failed write must not follow the
+  // message, and an end at the prompt must not lose the file.
+  s.InFile.Close();
+  s.OutFile.Close();
 
   char buf[12];
   m.WriteLn();
@@ -150,8 +154,6 @@ void BuildVJTable(Machine& m, RunState& s) {
   m.Write(kOutputToFile);
   m.WriteLn(s.OutputName);
   WaitEnterOrEsc(m, s.LastKey);
-  s.InFile.Close();
-  s.OutFile.Close();
   m.ClrScr();
 }
 

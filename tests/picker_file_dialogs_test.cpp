@@ -277,20 +277,46 @@ TEST(PickOrEnterFile, PassesAlternateBetweenListAndTyping) {
   }
 }
 
+// The first cells' name attributes as they stood at each wait: "1" for the
+// highlight on black, "0" for none, "?" for anything else.
+struct HighlightWatch : ScriptedBackend {
+  std::string cells;
+  std::vector<std::string> at_waits;
+  void Present(const TextScreen& s) override {
+    cells.clear();
+    for (int row = 2; row <= 3; ++row) {
+      uint8_t a = s.AttrAt(1, row);
+      cells += a == 0x38 ? '1' : a == 0x07 ? '0' : '?';
+    }
+    ScriptedBackend::Present(s);
+  }
+  void PumpKeys(Keyboard& kb, int timeout_ms) override {
+    if (kb.Empty() && !ScriptEmpty()) {
+      at_waits.push_back(cells);
+    }
+    ScriptedBackend::PumpKeys(kb, timeout_ms);
+  }
+};
+
 TEST(PickOrEnterFile, ScreensAlongTheWay) {
   Listed l;
+  HighlightWatch watch;
+  l.rig.m = std::make_unique<Machine>(watch, *l.rig.fs);
   Rig& rig = l.rig;
-  rig.keys.RecordWaits(true);
-  rig.keys.Down().Type("ab").Down().Enter().Type("n").Esc();
+  watch.RecordWaits(true);
+  watch.Down().Type("ab").Down().Enter().Type("n").Esc();
   Text255 name;
   PickOrEnterFile(*rig.m, *rig.s, "*.FA", name, "FA");
-  const auto& waits = rig.keys.WaitScreens();
+  const auto& waits = watch.WaitScreens();
   ASSERT_EQ(waits.size(), 7u);
   EXPECT_EQ(Lines(waits[0])[24], kOrEnterRow);
   EXPECT_EQ(Lines(waits[3])[24], kOrEnter + "AB") << "typed at column 46";
   EXPECT_EQ(Lines(waits[4])[24], kOrEnterRow) << "the arrow erased the typed text";
   EXPECT_EQ(Lines(waits[6])[24], kOrEnterRow) << "the prompt is back after a refusal";
   EXPECT_EQ(name.View(), "");
+  // No cell is lit while a name is typed, and back in the list the arrow
+  // moves the highlight on from cell 1, never lighting a cell twice.
+  EXPECT_EQ(watch.at_waits, (std::vector<std::string>{"10", "01", "00", "00", "01", "10", "00"}));
 }
 
 TEST(PickOrEnterFile, HighlightMovesFromCellOneAfterTyping) {

@@ -38,7 +38,14 @@ std::vector<Record> ReadAll(Rig& rig, std::string_view content, char menu_key) {
     out.push_back(
         {s.CurHeader.Str(), std::string(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
                                         static_cast<std::size_t>(s.SeqLen))});
-    EXPECT_EQ(s.SeqBuf[s.SeqLen + 1], 0) << "filler after the record";
+    // Every position after the record, padding included, is the 0 filler,
+    // however long the record before it was.
+    const int32_t end = s.SeqBuf.Capacity() + SeqBuffer::kPadding;
+    int32_t stale = s.SeqLen + 1;
+    while (stale < end && s.SeqBuf.data()[stale] == 0) {
+      ++stale;
+    }
+    EXPECT_EQ(stale, end) << "a byte left after the record at " << stale;
   } while (!f.Eof());
   return out;
 }
@@ -61,6 +68,9 @@ TEST(FastaReader, LineMode) {
        ">" + std::string(100, 'h') + "\r\nA\r\n",
        {{">" + std::string(79, 'h'), "A"}}},
       {"NUL bytes are bases", std::string(">a\r\nA\0C\r\n", 9), {{">a", std::string("A\0C", 3)}}},
+      {"short record after a long one",
+       ">a\r\n" + std::string(1500, 'A') + "\r\n>b\r\nC\r\n",
+       {{">a", std::string(1500, 'A')}, {">b", "C"}}},
   };
   for (const Case& c : cases) {
     Rig rig;

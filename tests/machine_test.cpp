@@ -65,6 +65,13 @@ TEST(ReadLine, EchoesEditsAndCountsAtMost255) {
   Rig rig2;
   rig2.keys.Type(std::string(300, 'z') + "\n");
   EXPECT_EQ(rig2.m->ReadLine().size(), 255u);
+  // A line that wrapped past column 80 is erased back onto the row above.
+  Rig rig3;
+  rig3.m->GotoXY(75, 1);
+  rig3.keys.Type("abcdefg").Key(8).Key(8).Key(8).Type("X\n");
+  EXPECT_EQ(rig3.m->ReadLine(), "abcdX");
+  EXPECT_EQ(rig3.Row(1), std::string(74, ' ') + "abcdX");
+  EXPECT_EQ(rig3.Row(2), "");
 }
 
 }  // namespace

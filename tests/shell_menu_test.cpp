@@ -152,6 +152,12 @@ TEST(TextScreen, WrapsAndScrollsAtTheBottom) {
   screen.SetTextColor(14);
   screen.Write("y");
   EXPECT_EQ(screen.AttrAt(6, 2), 0x0E);
+  // Colours above 15 blink, the Blink constant (128) included; the background stays.
+  screen.SetAttr(0x17);
+  for (auto [colour, attr] : {std::pair{4 + 128, 0x94}, std::pair{20, 0x94}, std::pair{15, 0x1F}}) {
+    screen.SetTextColor(static_cast<uint8_t>(colour));
+    EXPECT_EQ(screen.Attr(), attr) << colour;
+  }
 }
 
 }  // namespace

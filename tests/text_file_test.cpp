@@ -1,8 +1,13 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,127 @@ TEST(OutputFile, InputChosenAsOutputSurvivesUntilClose) {
   }
   out.Close();
   EXPECT_EQ(dir.Read("a.fa"), "line1!\r\nline2!\r\n");
+}
+
+int ExitCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+TEST(OutputFile, NewFilesGetTheUsualModeReplacedFilesKeepTheirs) {
+  ScratchDir dir;
+  mode_t old_mask = ::umask(002);
+  dir.Write("private.fa", "old");
+  ASSERT_EQ(::chmod(dir.At("private.fa").c_str(), 0600), 0);
+  for (const char* name : {"new.fa", "private.fa"}) {
+    OutputFile out;
+    ASSERT_EQ(out.CreateHost(dir.At(name), name), 0);
+    out.WriteLn("x");
+    out.Close();
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(ModeOf(dir.At("new.fa")), 0664u) << "0666 less the umask, like any created file";
+  EXPECT_EQ(ModeOf(dir.At("private.fa")), 0600u) << "a private file stays private";
+}
+
+TEST(OutputFile, TargetsWithLongNamesAndLinks) {
+  ScratchDir dir;
+  // A host name near the length limit: the temporary beside it must still fit.
+  const std::string long_name(250, 'n');
+  dir.Write(long_name, "old");
+  dir.Write("data/real.fa", "old");
+  ASSERT_EQ(::symlink("data/real.fa", dir.At("link.fa").c_str()), 0);
+  for (const std::string& name : {long_name, std::string("link.fa")}) {
+    OutputFile out;
+    ASSERT_EQ(out.CreateHost(dir.At(name), "X.FA"), 0) << name.size();
+    out.WriteLn("new");
+    out.Close();
+  }
+  EXPECT_EQ(dir.Read(long_name), "new\r\n");
+  // Written through the link, which stays a link.
+  EXPECT_EQ(dir.Read("data/real.fa"), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.At("link.fa").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.List("data"), "real.fa") << "no temporary left beside the real file";
+}
+
+TEST(OutputFile, DiskFullEndsTheProgramAndKeepsTheOldFile) {
+  // A file size limit stands in for a full disk: the write fails the same way.
+  ScratchDir dir;
+  dir.Write("out.fa", "old");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    int code = ExitCodeOf([&] {
+      OutputFile out;
+      if (out.CreateHost(dir.At("out.fa"), "C:\\OUT.FA") != 0) {
+        return;
+      }
+      for (int i = 0; i < 100000; ++i) {
+        out.WriteLn("ACGTACGTACGTACGTACGT");
+      }
+      out.Close();
+    });
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kErrWriteFault);
+  EXPECT_EQ(dir.Read("out.fa"), "old");
+  EXPECT_EQ(dir.List(), "out.fa") << "the unfinished temporary is removed";
+}
+
+TEST(TextFiles, UseOfAFileNotOpenIsError103) {
+  ScratchDir dir;
+  dir.Write("in.fa", "a\r\nb\r\n");
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"write, never created",
+       [] {
+         OutputFile out;
+         out.Write("abc");
+       }},
+      {"character, never created",
+       [] {
+         OutputFile out;
+         out.Write('a');
+       }},
+      {"write after close",
+       [&] {
+         OutputFile out;
+         ASSERT_EQ(out.CreateHost(dir.At("out.fa"), "OUT.FA"), 0);
+         out.Close();
+         out.WriteLn("lost");
+       }},
+      {"read after close",
+       [&] {
+         InputFile in;
+         ASSERT_EQ(in.OpenHost(dir.At("in.fa"), "IN.FA"), 0);
+         in.ReadLine();  // the rest of the file now waits in the buffer
+         in.Close();
+         in.Eof();
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitCodeOf(c.run), kErrFileNotOpen) << c.name;
+  }
 }
 
 TEST(OutputFile, Refusals) {

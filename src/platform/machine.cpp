@@ -72,6 +72,11 @@ std::string Machine::ReadLine(std::size_t max) {
         line.pop_back();
         int col = screen_.WhereX();
         int row = screen_.WhereY();
+        // A line that wrapped is erased back across the row end.
+        if (col == 1 && row > 1) {
+          col = TextScreen::kCols + 1;
+          --row;
+        }
         if (col > 1) {
           screen_.GotoXY(col - 1, row);
           screen_.WriteChar(' ');

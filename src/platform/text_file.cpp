@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/io_error.h"
@@ -66,6 +67,9 @@ void InputFile::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  // A read after the close is an error, not the old buffer's bytes.
+  pos_ = len_ = 0;
+  physical_end_ = false;
 }
 
 bool InputFile::Fill() {
@@ -170,30 +174,47 @@ std::string_view InputFile::ReadLine(std::size_t keep) {
 int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_name) {
   Abandon();
   struct stat st {};
+  const bool exists = ::stat(host_path.c_str(), &st) == 0;
   // DOS refuses to rewrite a read-only file or a directory; so do we, even as root.
-  if (::stat(host_path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+  if (exists && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
     return kErrAccessDenied;
   }
   target_ = host_path;
+  // A link is written through, as a create in place would: the file it names is
+  // replaced and the link stays.
+  struct stat lst {};
+  if (exists && ::lstat(host_path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = ::realpath(host_path.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
   name_ = dos_name;
-  std::size_t slash = host_path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : host_path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  temp_ = dir + "." + base + ".norva-XXXXXX";
+  std::size_t slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string("./") : target_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  // Short enough for the host's name limit whatever the target's length.
+  temp_ = dir + "." + base.substr(0, 32) + ".norva-XXXXXX";
   std::vector<char> templ(temp_.begin(), temp_.end());
   templ.push_back('\0');
-  int fd = ::mkstemp(templ.data());
+  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
   if (fd < 0) {
     temp_.clear();
     return DosErrorFromErrno(errno, kErrPathNotFound);
   }
   temp_ = templ.data();
-  ::fchmod(
-      fd, 0644 & ~[] {
-        mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-      }());
+  if (exists) {
+    // The replaced file keeps its owner and permissions, as a rewrite in place would.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+      [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+    }
+    ::fchmod(fd, st.st_mode & 0777);
+  } else {
+    // mkstemp makes 0600; a new file gets what any created file gets.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
   fd_ = fd;
   buf_.resize(kWriteBlock);
   used_ = 0;
@@ -216,6 +237,9 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::WriteSlow(std::string_view text) {
+  if (fd_ < 0) {
+    RaiseIoError(kErrFileNotOpen, name_);
+  }
   while (!text.empty()) {
     if (used_ == buf_.size()) {
       Flush();
@@ -234,6 +258,7 @@ void OutputFile::Close() {
   Flush();
   int fd = fd_;
   fd_ = -1;
+  buf_.clear();  // a later write reaches WriteSlow and is refused there
   if (::close(fd) != 0) {
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -253,6 +278,8 @@ void OutputFile::Abandon() {
     ::close(fd_);
     fd_ = -1;
   }
+  buf_.clear();
+  used_ = 0;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();

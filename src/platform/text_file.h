@@ -30,8 +30,9 @@ class InputFile {
   const std::string& Name() const { return name_; }
 
   bool Eof();
-  // Reads one line and its line end. The first `keep` characters are returned
-  // (valid until the next read); the rest of the line is skipped.
+  // Reads one line and its line end. The first `keep` characters are returned,
+  // valid until the next call of any reading member, Eof included (each may
+  // refill the buffer); the rest of the line is skipped.
   std::string_view ReadLine(std::size_t keep = kWhole);
   // One character of the current line; false at a line end or the file's end
   // (the line end is not taken).
@@ -63,6 +64,7 @@ class OutputFile {
   // Creates the temporary file beside `host_path`. Returns 0 or a DOS error number.
   int CreateHost(const std::string& host_path, std::string_view dos_name);
   // Flushes and puts the file in place of its target; errors end the program.
+  // A new file gets the usual permissions; a replaced one keeps its own.
   void Close();
   // Drops the temporary file; the target is left as it was.
   void Abandon();
@@ -80,7 +82,8 @@ class OutputFile {
   }
   void Write(char c) {
     if (used_ == buf_.size()) {
-      Flush();
+      WriteSlow(std::string_view(&c, 1));
+      return;
     }
     buf_[used_++] = c;
   }
@@ -91,6 +94,7 @@ class OutputFile {
 
  private:
   void Flush();
+  // Also the one place a write to a file not open is refused (error 103).
   void WriteSlow(std::string_view text);
 
   int fd_ = -1;

@@ -33,7 +33,7 @@ void TextScreen::GotoXY(int col, int row) {
 
 void TextScreen::SetTextColor(uint8_t colour) {
   // As the CRT unit does: colours above 15 set the blink bit.
-  attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x0F) | ((colour & 0x10) ? 0x80 : 0));
+  attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x0F) | (colour > 15 ? 0x80 : 0));
 }
 
 void TextScreen::ScrollUp() {

@@ -23,7 +23,7 @@ class TextScreen {
   void GotoXY(int col, int row);
   int WhereX() const { return col_; }
   int WhereY() const { return row_; }
-  // Foreground colour 0-15, background kept (blink bit kept with colour >= 16).
+  // Foreground colour 0-15, background kept; a colour above 15 also sets blink.
   void SetTextColor(uint8_t colour);
   uint8_t Attr() const { return attr_; }
   void SetAttr(uint8_t attr) { attr_ = attr; }

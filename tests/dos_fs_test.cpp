@@ -273,6 +273,7 @@ TEST(DosPaths, ResolveExistingByNameAliasAnyCase) {
       {"C:\\DATASE~1\\RUN2.FA", kErrFileNotFound, ""},
       {"C:\\NONE\\RUN1.FA", kErrPathNotFound, ""},
       {"C:\\DATASE~1", kErrAccessDenied, ""},
+      {"C:\\DATASE~1\\RUN1.FA\\", kErrPathNotFound, ""},  // a file is no directory
       {"D:\\RUN1.FA", kErrPathNotFound, ""},
   };
   for (const Case& c : cases) {

@@ -469,6 +469,10 @@ int DosFs::ResolveExisting(std::string_view dos_path, std::string& host_path) co
   if (int err = ResolveDir(dir, host_dir); err != 0) {
     return err;
   }
+  // "A.FA\" names a directory, not the file, as it does for a create.
+  if (!dos_path.empty() && (dos_path.back() == '\\' || dos_path.back() == '/')) {
+    return kErrPathNotFound;
+  }
   std::vector<DosDirEntry> entries = Listing(host_dir);
   const DosDirEntry* e = FindEntry(entries, name);
   if (e == nullptr || name.empty()) {

@@ -155,9 +155,21 @@ TEST(KeyDecoder, EscFollowedByOtherBytes) {
     const char* bytes;
     const char* keys;
   } cases[] = {
-      {"\x1b", "27"},          {"\x1b\x1b", "27 27"},
-      {"\x1b\x1b[A", "27 Up"}, {"\x1bx", "27 'x'"},  // Alt-x
-      {"\x1b\r", "27 13"},     {"\x1b[", "27 '['"},  // Esc then '[' typed at once, then silence
+      {"\x1b", "27"},
+      {"\x1b\x1b", "27 27"},
+      {"\x1b\x1b[A", "27 Up"},
+      {"\x1bx", "ext45"},  // Alt-x, as the PC gives it
+      {"\x1bQ", "ext16"},
+      {"\x1bm", "ext50"},
+      {"\x1b"
+       "1",
+       "ext120"},
+      {"\x1b"
+       "0",
+       "ext129"},
+      {"\x1b-", "27 '-'"},
+      {"\x1b\r", "27 13"},
+      {"\x1b[", "27 '['"},  // Esc then '[' typed at once, then silence
       {"\x1bO", "27 'O'"},
   };
   for (const Case& c : cases) {

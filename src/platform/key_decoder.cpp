@@ -7,6 +7,25 @@ namespace norva {
 namespace {
 
 constexpr uint8_t kEscByte = 27;
+
+// The PC scan code of Alt with a letter or a digit; 0 for other bytes.
+uint8_t AltScan(uint8_t b) {
+  static constexpr char kRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+  if (b >= 'a' && b <= 'z') {
+    b = static_cast<uint8_t>(b - 'a' + 'A');
+  }
+  if (b >= 'A' && b <= 'Z') {
+    for (std::size_t i = 0; i < sizeof kRows - 1; ++i) {
+      if (static_cast<uint8_t>(kRows[i]) == b) {
+        return static_cast<uint8_t>(16 + i);
+      }
+    }
+  }
+  if (b >= '1' && b <= '9') {
+    return static_cast<uint8_t>(120 + (b - '1'));
+  }
+  return b == '0' ? 129 : 0;
+}
 constexpr uint8_t kF6 = 64;  // F1-F10 are 59-68
 
 PcKey Ext(uint8_t scan) {
@@ -90,6 +109,11 @@ void KeyDecoder::Byte(uint8_t b, uint64_t now_ms, std::vector<PcKey>& out) {
         state_ = State::kCsi;
       } else if (b == 'O') {
         state_ = State::kSs3;
+      } else if (uint8_t scan = AltScan(b); scan != 0) {
+        // Terminals send Alt+key as Esc and the key; the PC has an extended
+        // key for it, which no prompt takes (so Alt+X does not quit the menu).
+        out.push_back(PcKey::Extended(scan));
+        Reset();
       } else {
         // Esc followed by anything else: the Esc key, then that byte afresh.
         out.push_back(PcKey::Char(kEscByte));

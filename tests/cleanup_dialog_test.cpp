@@ -13,6 +13,7 @@ namespace norva {
 namespace {
 
 using test::Rig;
+using test::ScreenWith;
 
 std::string Fixture(std::string_view dir, std::string_view name) {
   return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(dir) + "/" +
@@ -43,15 +44,6 @@ void ExpectRows(const std::vector<std::string>& rows, const std::vector<std::str
     ASSERT_NE(at, rows.end()) << "screen ends before: " << want[i];
     EXPECT_EQ(*at, want[i]) << "line " << i + 1 << " from \"" << want.front() << '"';
   }
-}
-
-const std::string* ScreenWith(const Rig& rig, std::string_view text) {
-  for (const std::string& s : rig.keys.WaitScreens()) {
-    if (s.find(text) != std::string::npos) {
-      return &s;
-    }
-  }
-  return nullptr;
 }
 
 // A rig at the menu: working directory C:\WORK, chain 1.

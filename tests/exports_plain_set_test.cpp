@@ -11,7 +11,10 @@
 namespace norva {
 namespace {
 
+using test::Fixture;
 using test::Rig;
+using test::RunMenuKey;
+using test::ScreenWith;
 
 constexpr std::string_view kPlainTitle = "Seq No., Exp. No., Seq No., Sequence\r\n";
 
@@ -148,30 +151,11 @@ TEST(SetFile, LinesOfEveryLengthAndLineEnd) {
   }
 }
 
-std::string Fixture(std::string_view name) {
-  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
-}
-
-const std::string* ScreenWith(const Rig& rig, std::string_view text) {
-  for (const std::string& s : rig.keys.WaitScreens()) {
-    if (s.find(text) != std::string::npos) {
-      return &s;
-    }
-  }
-  return nullptr;
-}
-
 // A rig at the menu with C:\\WORK as the working directory and the input in it.
 void AtMenu(Rig& rig) {
   rig.s->WorkDir = "C:\\WORK\\";
   rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
   rig.keys.RecordWaits(true);
-}
-
-void RunMenuKey(Rig& rig) {
-  MainMenu(*rig.m, *rig.s);
-  ASSERT_FALSE(rig.s->QuitRequested);
-  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
 }
 
 TEST(PlainTableDialog, WholeRunMatchesTheHandBuiltTable) {

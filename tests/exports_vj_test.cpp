@@ -10,7 +10,10 @@
 namespace norva {
 namespace {
 
+using test::Fixture;
 using test::Rig;
+using test::RunMenuKey;
+using test::ScreenWith;
 
 // A header with the V number at 26-27, the J number at 37-38 and the code at 46.
 std::string Head(std::string_view v2, std::string_view j2, char code) {
@@ -139,30 +142,11 @@ TEST(VJTable, ShortNamesGiveShortLabels) {
   EXPECT_EQ(rig.dir.Read("OUT.TXT"), "V/J,\r\nA,0\r\nAV02,0\r\n");
 }
 
-std::string Fixture(std::string_view name) {
-  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
-}
-
-const std::string* ScreenWith(const Rig& rig, std::string_view text) {
-  for (const std::string& s : rig.keys.WaitScreens()) {
-    if (s.find(text) != std::string::npos) {
-      return &s;
-    }
-  }
-  return nullptr;
-}
-
 // A rig at the menu with C:\\WORK as the working directory and the input in it.
 void AtMenu(Rig& rig) {
   rig.s->WorkDir = "C:\\WORK\\";
   rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
   rig.keys.RecordWaits(true);
-}
-
-void RunMenuKey(Rig& rig) {
-  MainMenu(*rig.m, *rig.s);
-  ASSERT_FALSE(rig.s->QuitRequested);
-  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
 }
 
 TEST(VJDialog, WholeRunMatchesTheHandBuiltTable) {

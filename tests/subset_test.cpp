@@ -13,7 +13,10 @@
 namespace norva {
 namespace {
 
+using test::Fixture;
 using test::Rig;
+using test::RunMenuKey;
+using test::ScreenWith;
 
 // An annotated header built by hand, field by field.
 std::string Annot(std::string_view name13, std::string_view v10, std::string_view j8, char code,
@@ -269,30 +272,11 @@ TEST(SubsetRun, ProgressEveryThousandRecords) {
   EXPECT_EQ(r.counts.WrittenCount, 750);
 }
 
-std::string Fixture(std::string_view name) {
-  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(name));
-}
-
-const std::string* ScreenWith(const Rig& rig, std::string_view text) {
-  for (const std::string& s : rig.keys.WaitScreens()) {
-    if (s.find(text) != std::string::npos) {
-      return &s;
-    }
-  }
-  return nullptr;
-}
-
 // A rig at the menu with C:\WORK as the working directory.
 void AtMenu(Rig& rig) {
   rig.s->WorkDir = "C:\\WORK\\";
   rig.s->HeaderTemplate = kHeaderTemplate;
   rig.keys.RecordWaits(true);
-}
-
-void RunMenuKey(Rig& rig) {
-  MainMenu(*rig.m, *rig.s);
-  ASSERT_FALSE(rig.s->QuitRequested);
-  DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
 }
 
 TEST(SubsetDialog, WholeRunMatchesTheHandBuiltFile) {

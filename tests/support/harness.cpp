@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shell/startup.h"
+
 namespace norva::test {
 
 ScratchDir::ScratchDir() {
@@ -92,6 +94,26 @@ Rig::Rig(std::string_view cwd) {
   fs = std::make_unique<DosFs>(dir.Path(), cwd.empty() ? dir.Path() : dir.At(cwd));
   m = std::make_unique<Machine>(keys, *fs);
   s = std::make_unique<RunState>();
+}
+
+const std::string* ScreenWith(const Rig& rig, std::string_view text) {
+  for (const std::string& s : rig.keys.WaitScreens()) {
+    if (s.find(text) != std::string::npos) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+void RunMenuKey(Rig& rig) {
+  MainMenu(*rig.m, *rig.s);
+  if (!rig.s->QuitRequested) {
+    DispatchMenuKey(*rig.m, *rig.s, rig.s->MenuKey);
+  }
+}
+
+std::string Fixture(std::string_view rel) {
+  return ReadHostFile(SourceDir() + "/tests/fixtures/" + std::string(rel));
 }
 
 std::string Rig::Row(int row) const {

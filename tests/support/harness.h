@@ -48,6 +48,14 @@ struct Rig {
   std::string Row(int row) const;  // trailing blanks dropped
 };
 
+// The first screen the program showed while waiting for a key that holds
+// `text` (the Rig must record waits); null when none did.
+const std::string* ScreenWith(const Rig& rig, std::string_view text);
+// Runs the menu once and the operation its key chose.
+void RunMenuKey(Rig& rig);
+// A file below tests/fixtures/.
+std::string Fixture(std::string_view rel);
+
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, std::string_view content);
 // The project's source tree, for fixtures.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "identify/annotated_header.h"
+#include "identify/motif_search.h"
 
 namespace norva {
 
@@ -84,21 +85,6 @@ void TranslateRange(const RunState& s, int32_t First, int32_t Last, ShortString<
 }
 
 namespace {
-
-int BaseIndex(char c) {
-  switch (c) {
-    case 'A':
-      return 0;
-    case 'C':
-      return 1;
-    case 'G':
-      return 2;
-    case 'T':
-      return 3;
-    default:
-      return -1;
-  }
-}
 
 // Amino acids by first and second base (A C G T), for a third base of
 // A, G, C, T; then the letter for R and Y, and for any other character.

@@ -15,21 +15,6 @@ namespace {
 
 constexpr char kLetters[4] = {'A', 'C', 'G', 'T'};
 
-int LetterCode(char c) {
-  switch (c) {
-    case 'A':
-      return 0;
-    case 'C':
-      return 1;
-    case 'G':
-      return 2;
-    case 'T':
-      return 3;
-    default:
-      return -1;
-  }
-}
-
 }  // namespace
 
 PackedMotif::PackedMotif(std::string_view motif) : Text(motif) {
@@ -39,7 +24,7 @@ PackedMotif::PackedMotif(std::string_view motif) : Text(motif) {
   }
   Length = static_cast<uint8_t>(motif.size());
   for (std::size_t k = 0; k < motif.size(); ++k) {
-    int code = LetterCode(motif[k]);
+    int code = BaseIndex(motif[k]);
     if (code < 0) {
       Packed = false;
       return;
@@ -92,7 +77,7 @@ void BasePlanes::Load(const RunState& s) {
   }
 #else
   for (; i < len_; ++i) {
-    const int code = LetterCode(static_cast<char>(base[i]));
+    const int code = BaseIndex(static_cast<char>(base[i]));
     if (code >= 0) {
       planes_[static_cast<std::size_t>(code)][static_cast<std::size_t>(1 + (i >> 6))] |=
           uint64_t{1} << (i & 63);

@@ -18,6 +18,22 @@
 
 namespace norva {
 
+// 0 to 3 for A, C, G and T; -1 for every other byte.
+constexpr int BaseIndex(char c) {
+  switch (c) {
+    case 'A':
+      return 0;
+    case 'C':
+      return 1;
+    case 'G':
+      return 2;
+    case 'T':
+      return 3;
+    default:
+      return -1;
+  }
+}
+
 // A motif prepared once per run.
 struct PackedMotif {
   static constexpr int kMaxLength = 16;

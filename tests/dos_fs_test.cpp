@@ -26,12 +26,12 @@ std::map<std::string, std::string> NamesOf(const std::string& host_dir) {
   return out;
 }
 
-// Every entry FindFirst/FindNext give for a spec, as "NAME:attr" words.
-std::string Find(DosFs& fs, std::string_view spec, uint8_t mask) {
+// Every entry FindFirst/FindNext give for a mask path, as "NAME:attr" words.
+std::string Find(DosFs& fs, std::string_view mask_path, uint8_t mask) {
   DosSearch search;
   DosDirEntry e;
   std::vector<std::string> words;
-  for (int err = fs.FindFirst(spec, mask, search, e); err == 0; err = fs.FindNext(search, e)) {
+  for (int err = fs.FindFirst(mask_path, mask, search, e); err == 0; err = fs.FindNext(search, e)) {
     char attr[8];
     std::snprintf(attr, sizeof attr, ":%02X", e.attr);
     words.push_back(e.name + attr);
@@ -198,7 +198,7 @@ TEST(DosSearchTest, AttributeMasksAndDotEntries) {
   ::chmod(dir.At("WORK/RO.FA").c_str(), 0444);
   DosFs fs(dir.Path(), dir.At("WORK"));
   struct Case {
-    const char* spec;
+    const char* mask_path;
     uint8_t mask;
     const char* want;
   } cases[] = {
@@ -216,13 +216,13 @@ TEST(DosSearchTest, AttributeMasksAndDotEntries) {
       {"*.TXT", attr::kAny, ""},
   };
   for (const Case& c : cases) {
-    std::string got = Find(fs, c.spec, c.mask);
+    std::string got = Find(fs, c.mask_path, c.mask);
     // "." and ".." print as ". " and ".. " for a readable table.
     std::string want = c.want;
     for (std::size_t at; (at = want.find(" :")) != std::string::npos;) {
       want.erase(at, 1);
     }
-    EXPECT_EQ(got, want) << c.spec << " mask " << int(c.mask);
+    EXPECT_EQ(got, want) << c.mask_path << " mask " << int(c.mask);
   }
 }
 

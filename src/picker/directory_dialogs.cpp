@@ -67,9 +67,9 @@ void ListDirectories(Machine& m, RunState& s, std::string_view ListedDir, bool F
   NameTable table;
   DosSearch search;
   DosDirEntry entry;
-  std::string spec(ListedDir);
-  spec += "*.*";
-  int err = m.Fs().FindFirst(spec, kAllEntries, search, entry);
+  std::string mask_path(ListedDir);
+  mask_path += "*.*";
+  int err = m.Fs().FindFirst(mask_path, kAllEntries, search, entry);
   while (err == 0 && CellCount < kMaxListCells) {
     // Hidden directories too; "." and ".." (and any dot name) stay out.
     if ((entry.attr & attr::kDirectory) != 0 && !entry.name.empty() && entry.name[0] != '.') {

@@ -515,16 +515,16 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
   return 0;
 }
 
-int DosFs::FindFirst(std::string_view spec, uint8_t attr_mask, DosSearch& search,
+int DosFs::FindFirst(std::string_view mask_path, uint8_t attr_mask, DosSearch& search,
                      DosDirEntry& entry) {
   search.matches.clear();
   search.next = 0;
-  std::string_view pattern = spec;
+  std::string_view pattern = mask_path;
   std::string_view dir_part;
-  std::size_t cut = spec.find_last_of("\\:");
+  std::size_t cut = mask_path.find_last_of("\\:");
   if (cut != std::string_view::npos) {
-    dir_part = spec.substr(0, cut + 1);
-    pattern = spec.substr(cut + 1);
+    dir_part = mask_path.substr(0, cut + 1);
+    pattern = mask_path.substr(cut + 1);
   }
   std::string abs;
   if (!Absolute(dir_part, abs)) {

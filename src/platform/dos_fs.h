@@ -50,11 +50,12 @@ class DosFs {
   // path's drive current.
   int ChangeDir(std::string_view dos_path);
 
-  // A DOS file specification (directory part optional) and an attribute mask:
+  // A DOS path with a wildcard name (directory part optional) and an attribute mask:
   // normal files always match; hidden, system and directory entries only when
   // their bits are in the mask. The directory's "." and ".." come first, as on
   // DOS, except at a root. Returns 0, or 18 when nothing matches, or 3.
-  int FindFirst(std::string_view spec, uint8_t attr_mask, DosSearch& search, DosDirEntry& entry);
+  int FindFirst(std::string_view mask_path, uint8_t attr_mask, DosSearch& search,
+                DosDirEntry& entry);
   int FindNext(DosSearch& search, DosDirEntry& entry);
 
   // The host path of an existing file. Returns 0 or a DOS error number.

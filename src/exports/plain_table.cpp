@@ -50,8 +50,7 @@ int32_t RunPlainTable(RunState& s, InputFile& in, OutputFile& out) {
         Line = l;
         break;
       }
-      s.SeqBuf.Put(NextPos, l.data(), static_cast<int32_t>(l.size()));
-      NextPos += static_cast<int32_t>(l.size());
+      NextPos = s.SeqBuf.Append(NextPos, l);
       if (in.Eof()) {
         break;
       }

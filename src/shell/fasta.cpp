@@ -24,8 +24,7 @@ void ReadFastaRecord(RunState& s, InputFile& F) {
   if (!F.Eof()) {
     if (s.MenuKey == '1') {
       std::string_view seq = F.ReadLine();
-      s.SeqBuf.Put(next, seq.data(), static_cast<int32_t>(seq.size()));
-      next += static_cast<int32_t>(seq.size());
+      next = s.SeqBuf.Append(next, seq);
       // The line after the sequence line is the next header, whatever it holds.
       if (!F.Eof()) {
         last = F.ReadLine(kLineMax).substr(0, kHeaderMax);
@@ -38,8 +37,7 @@ void ReadFastaRecord(RunState& s, InputFile& F) {
           last = line.substr(0, kHeaderMax);
           break;
         }
-        s.SeqBuf.Put(next, line.data(), static_cast<int32_t>(line.size()));
-        next += static_cast<int32_t>(line.size());
+        next = s.SeqBuf.Append(next, line);
         if (F.Eof()) {
           break;
         }

@@ -4,8 +4,10 @@
 // bytes of zero padding after the last one let searches read ahead without a
 // bounds test.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace norva {
@@ -23,13 +25,25 @@ class SeqBuffer {
       std::memset(bytes_.data() + 1, 0, static_cast<std::size_t>(used));
     }
   }
-  // Stores `n` bytes from position `pos` on, growing the buffer as needed.
-  void Put(int32_t pos, const char* src, int32_t n) {
+  // A record never holds more bases than this, so positions stay in 32 bits.
+  static constexpr int32_t kMaxLength = 1 << 30;
+
+  // Stores `bytes` from position `pos` on, growing the buffer as needed, and
+  // returns the position after them. Bases past kMaxLength are not stored.
+  int32_t Append(int32_t pos, std::string_view bytes) {
+    std::size_t room = pos > kMaxLength ? 0 : static_cast<std::size_t>(kMaxLength - pos + 1);
+    int32_t n = static_cast<int32_t>(std::min(bytes.size(), room));
     if (n <= 0) {
-      return;
+      return pos;
     }
     Reserve(pos + n - 1);
-    std::memcpy(bytes_.data() + pos, src, static_cast<std::size_t>(n));
+    std::memcpy(bytes_.data() + pos, bytes.data(), static_cast<std::size_t>(n));
+    return pos + n;
+  }
+  void Put(int32_t pos, const char* src, int32_t n) {
+    if (n > 0) {
+      Append(pos, std::string_view(src, static_cast<std::size_t>(n)));
+    }
   }
   void Set(int32_t pos, uint8_t c) {
     Reserve(pos);

@@ -248,7 +248,7 @@ TEST(DosSearchTest, UnreadableDirectoryListsNothing) {
     GTEST_SKIP() << "this user reads any directory";
   }
   DosFs fs(dir.Path(), dir.Path());
-  EXPECT_EQ(Find(fs, "C:\\SHUT\\*.*", attr::kAny), ". :10 .. :10");
+  EXPECT_EQ(Find(fs, "C:\\SHUT\\*.*", attr::kAny), ".:10 ..:10");
   EXPECT_EQ(Find(fs, "C:\\SHUT\\*.FA", 0), "");
   ::chmod(dir.At("SHUT").c_str(), 0755);
 }

@@ -32,6 +32,26 @@ PcKey Ext(uint8_t scan) {
   return PcKey::Extended(scan);
 }
 
+// The arrows, Home and End, whose final byte is the same after Esc [ and Esc O.
+uint8_t CursorScan(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return keys::kUp;
+    case 'B':
+      return keys::kDown;
+    case 'C':
+      return keys::kRight;
+    case 'D':
+      return keys::kLeft;
+    case 'H':
+      return keys::kHome;
+    case 'F':
+      return keys::kEnd;
+    default:
+      return 0;
+  }
+}
+
 // A typed character from outside ASCII: its CP437 byte, if it has one above
 // 127. The pictures of control bytes (a typed note would be Enter) are refused.
 void PushTyped(char32_t cp, std::vector<PcKey>& out) {
@@ -250,25 +270,11 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, std::vector<PcKey>& out) {
   if (odd) {
     return;  // mouse reports, terminal replies and the like
   }
+  if (uint8_t scan = CursorScan(final_byte); scan != 0) {
+    out.push_back(Ext(scan));
+    return;
+  }
   switch (final_byte) {
-    case 'A':
-      out.push_back(Ext(keys::kUp));
-      return;
-    case 'B':
-      out.push_back(Ext(keys::kDown));
-      return;
-    case 'C':
-      out.push_back(Ext(keys::kRight));
-      return;
-    case 'D':
-      out.push_back(Ext(keys::kLeft));
-      return;
-    case 'H':
-      out.push_back(Ext(keys::kHome));
-      return;
-    case 'F':
-      out.push_back(Ext(keys::kEnd));
-      return;
     case 'P':
     case 'Q':
     case 'R':
@@ -314,25 +320,11 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, std::vector<PcKey>& out) {
 
 void KeyDecoder::FinishSs3(uint8_t final_byte, std::vector<PcKey>& out) {
   Reset();
+  if (uint8_t scan = CursorScan(final_byte); scan != 0) {
+    out.push_back(Ext(scan));
+    return;
+  }
   switch (final_byte) {
-    case 'A':
-      out.push_back(Ext(keys::kUp));
-      return;
-    case 'B':
-      out.push_back(Ext(keys::kDown));
-      return;
-    case 'C':
-      out.push_back(Ext(keys::kRight));
-      return;
-    case 'D':
-      out.push_back(Ext(keys::kLeft));
-      return;
-    case 'H':
-      out.push_back(Ext(keys::kHome));
-      return;
-    case 'F':
-      out.push_back(Ext(keys::kEnd));
-      return;
     case 'M':
       out.push_back(PcKey::Char(keys::kEnter));  // keypad Enter
       return;

@@ -20,6 +20,7 @@
 #include "platform/text_file.h"
 #include "shell/run_state.h"
 #include "shell/startup.h"
+#include "timing.h"
 
 namespace {
 
@@ -69,23 +70,11 @@ void Generate(const std::string& path, int reads) {
 }
 
 double Seconds(const std::function<void()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < kRepeats; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    run();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
+  return bench::BestSeconds(kRepeats, run);
 }
 
 double Shell(const std::string& cmd) {
-  return Seconds([&] {
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-      std::exit(1);
-    }
-  });
+  return bench::BestShellSeconds(kRepeats, cmd);
 }
 
 void Open(OutputFile& f, const std::string& path) {

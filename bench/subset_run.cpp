@@ -20,6 +20,7 @@
 #include "exports/export_runs.h"
 #include "platform/text_file.h"
 #include "shell/run_state.h"
+#include "timing.h"
 
 namespace {
 
@@ -103,14 +104,7 @@ void Generate(const std::string& path, int reads) {
 }
 
 double Seconds(const std::function<void()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < kRepeats; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    run();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
+  return bench::BestSeconds(kRepeats, run);
 }
 
 // With --ours the other tools are left out (for profiling our own runs).
@@ -120,12 +114,7 @@ double Shell(const std::string& cmd) {
   if (g_ours_only) {
     return 0;
   }
-  return Seconds([&] {
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-      std::exit(1);
-    }
-  });
+  return bench::BestShellSeconds(kRepeats, cmd);
 }
 
 struct Files {

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,17 +21,52 @@ namespace {
 
 using test::ScratchDir;
 
-std::vector<std::string> Lines(const ScratchDir& dir, const std::string& content,
-                               std::size_t keep = InputFile::kWhole) {
-  dir.Write("t.txt", content);
-  InputFile f;
-  EXPECT_EQ(f.OpenHost(dir.At("t.txt"), "T.TXT"), 0);
+// Hands out its bytes a few at a time, so every line end meets a refill.
+class TrickleSource final : public ByteSource {
+ public:
+  TrickleSource(std::string bytes, std::size_t step, long fail_with = 0)
+      : bytes_(std::move(bytes)), step_(step), fail_with_(fail_with) {}
+  long Read(char* dst, std::size_t n) override {
+    if (pos_ == bytes_.size() && fail_with_ != 0) {
+      return -fail_with_;
+    }
+    std::size_t take = std::min({n, step_, bytes_.size() - pos_});
+    bytes_.copy(dst, take, pos_);
+    pos_ += take;
+    return static_cast<long>(take);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t step_;
+  long fail_with_;
+  std::size_t pos_ = 0;
+};
+
+std::vector<std::string> ReadAll(InputFile& f, std::size_t keep) {
   std::vector<std::string> out;
   while (!f.Eof()) {
     out.emplace_back(f.ReadLine(keep));
   }
   // Past the end: empty lines, for ever.
   EXPECT_EQ(f.ReadLine(), "");
+  return out;
+}
+
+// The lines of `content` read from a host file; the same lines must come from
+// memory, whole or a byte or three at a time.
+std::vector<std::string> Lines(const ScratchDir& dir, const std::string& content,
+                               std::size_t keep = InputFile::kWhole) {
+  dir.Write("t.txt", content);
+  InputFile f;
+  EXPECT_EQ(f.OpenHost(dir.At("t.txt"), "T.TXT"), 0);
+  std::vector<std::string> out = ReadAll(f, keep);
+  f.Open(std::make_unique<MemorySource>(content), "T.TXT");
+  EXPECT_EQ(ReadAll(f, keep), out) << "from memory";
+  for (std::size_t step : {1u, 3u}) {
+    f.Open(std::make_unique<TrickleSource>(content, step), "T.TXT");
+    EXPECT_EQ(ReadAll(f, keep), out) << "in steps of " << step;
+  }
   return out;
 }
 
@@ -68,6 +105,20 @@ TEST(InputFile, LinesAcrossTheReadBuffer) {
   // The CR of a CR LF as the last byte of a block.
   std::string edge(262143, 'x');
   EXPECT_EQ(Lines(dir, edge + "\r\nnext\r\n"), (std::vector<std::string>{edge, "next"}));
+}
+
+TEST(InputFile, AFailingSourceEndsTheProgramNamingTheInput) {
+  InputFile in;
+  in.Open(std::make_unique<TrickleSource>(">a\r\nAC", 4, kErrReadFault), "C:\\IN.FA");
+  try {
+    while (!in.Eof()) {
+      in.ReadLine();
+    }
+    ADD_FAILURE() << "the failed read was taken as the end";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, kErrReadFault);
+    EXPECT_NE(e.message.find("C:\\IN.FA"), std::string::npos) << e.message;
+  }
 }
 
 TEST(OutputFile, ReplacesTargetOnlyOnClose) {

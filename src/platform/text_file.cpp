@@ -54,47 +54,44 @@ int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name)
   if (fd < 0) {
     return DosErrorFromErrno(errno, kErrFileNotFound);
   }
-  fd_ = fd;
+  Open(std::make_unique<FileSource>(fd), dos_name);
+  return 0;
+}
+
+void InputFile::Open(std::unique_ptr<ByteSource> source, std::string_view dos_name) {
+  Close();
+  source_ = std::move(source);
   name_ = dos_name;
   buf_.resize(kReadBlock);
   pos_ = len_ = 0;
   physical_end_ = false;
-  return 0;
 }
 
 void InputFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  source_.reset();
   // A read after the close is an error, not the old buffer's bytes.
   pos_ = len_ = 0;
   physical_end_ = false;
 }
 
 bool InputFile::Fill() {
-  if (fd_ < 0) {
+  if (!source_) {
     RaiseIoError(kErrFileNotOpen, name_);
   }
   if (physical_end_) {
     return false;
   }
   pos_ = len_ = 0;
-  for (;;) {
-    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      RaiseIoError(kErrReadFault, name_);
-    }
-    if (n == 0) {
-      physical_end_ = true;
-      return false;
-    }
-    len_ = static_cast<std::size_t>(n);
-    return true;
+  long n = source_->Read(buf_.data(), buf_.size());
+  if (n < 0) {
+    RaiseIoError(static_cast<int>(-n), name_);
   }
+  if (n == 0) {
+    physical_end_ = true;
+    return false;
+  }
+  len_ = static_cast<std::size_t>(n);
+  return true;
 }
 
 bool InputFile::Eof() {

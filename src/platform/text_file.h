@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/byte_source.h"
 
 namespace norva {
 
@@ -25,8 +28,10 @@ class InputFile {
 
   // Returns 0 or a DOS error number.
   int OpenHost(const std::string& host_path, std::string_view dos_name);
+  // Reads from any source; `dos_name` names it in an I/O error report.
+  void Open(std::unique_ptr<ByteSource> source, std::string_view dos_name);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return source_ != nullptr; }
   const std::string& Name() const { return name_; }
 
   bool Eof();
@@ -44,7 +49,7 @@ class InputFile {
   bool Fill();  // false at the physical end
   bool AtEnd() { return (pos_ == len_ && !Fill()) || buf_[pos_] == 26; }
 
-  int fd_ = -1;
+  std::unique_ptr<ByteSource> source_;
   std::string name_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;

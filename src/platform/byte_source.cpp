@@ -1,0 +1,40 @@
+#include "platform/byte_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/io_error.h"
+
+namespace norva {
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+long FileSource::Read(char* dst, std::size_t n) {
+  n = std::min<std::size_t>(n, std::numeric_limits<long>::max());
+  for (;;) {
+    ssize_t got = ::read(fd_, dst, n);
+    if (got >= 0) {
+      return static_cast<long>(got);
+    }
+    if (errno != EINTR) {
+      return -kErrReadFault;
+    }
+  }
+}
+
+long MemorySource::Read(char* dst, std::size_t n) {
+  std::size_t take = std::min(n, bytes_.size() - pos_);
+  std::memcpy(dst, bytes_.data() + pos_, take);
+  pos_ += take;
+  return static_cast<long>(take);
+}
+
+}  // namespace norva

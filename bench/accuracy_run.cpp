@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "identify/cdr3.h"
-#include "identify/identification_run.h"
+#include "identify/identify_batch.h"
 #include "reference/db_files.h"
 #include "shell/fasta.h"
 

@@ -19,7 +19,6 @@
 #include "cleanup/clean_batch.h"
 #include "platform/text_file.h"
 #include "shell/run_state.h"
-#include "shell/startup.h"
 #include "timing.h"
 
 namespace {
@@ -141,8 +140,8 @@ int main(int argc, char** argv) {
     Open(long_file, dir + "/LongSeq.fa");
     Open(contam, dir + "/ContmSeq.fa");
     figures = 0;
-    c = norva::CleanUpFile(*state, o, in, {&clean, &short_file, &long_file, &contam},
-                           [&](int32_t) { ++figures; });
+    c = norva::CleanUpSequencesBatch(*state, o, in, {&clean, &short_file, &long_file, &contam},
+                                     [&](int32_t) { ++figures; });
     clean.Close();
     short_file.Close();
     long_file.Close();

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "identify/identification_run.h"
+#include "identify/identify_batch.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
+#include "shell/run_state.h"
 
 namespace {
 

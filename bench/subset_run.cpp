@@ -4,8 +4,6 @@
 //
 //   subset_run [reads] [dir] [--ours]   (defaults: 1000000, $TMPDIR/norva-bench)
 
-#include "subset/subset_run.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,9 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "exports/export_runs.h"
+#include "exports/export_batch.h"
 #include "platform/text_file.h"
 #include "shell/run_state.h"
+#include "subset/subset_batch.h"
 #include "timing.h"
 
 namespace {
@@ -168,7 +167,7 @@ int main(int argc, char** argv) {
   const double ours_header = Seconds([&] {
     state->MenuKey = '3';
     Files f(input, out + ".H.FA");
-    header_counts = norva::RunSubset(*state, f.in, f.out, norva::SplitQuery(kHeaderTerm));
+    header_counts = norva::ExtractSubsetBatch(*state, f.in, f.out, norva::SplitQuery(kHeaderTerm));
     f.out.Close();
   });
   Report("seqkit grep -j 1 -n -r -p AJ17", sk_header, reads);
@@ -179,7 +178,7 @@ int main(int argc, char** argv) {
   const double ours_dna = Seconds([&] {
     state->MenuKey = '3';
     Files f(input, out + ".D.FA");
-    dna_counts = norva::RunSubset(*state, f.in, f.out, norva::SplitQuery(kDnaQuery));
+    dna_counts = norva::ExtractSubsetBatch(*state, f.in, f.out, norva::SplitQuery(kDnaQuery));
     f.out.Close();
   });
   Report("seqkit grep -j 1 -s -P -p GGATCC", sk_dna, reads);
@@ -190,7 +189,7 @@ int main(int argc, char** argv) {
   const double ours_tab = Seconds([&] {
     state->MenuKey = '4';
     Files f(input, out + ".TXT");
-    rows = norva::RunExcelTable(*state, f.in, f.out, "C57BL/6");
+    rows = norva::ExportExcelTableBatch(*state, f.in, f.out, "C57BL/6");
     f.out.Close();
   });
   Report("seqkit fx2tab -j 1", sk_tab, reads);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cleanup/clean_batch.h"
-#include "shell/startup.h"
+#include "shell/run_state.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -40,7 +40,7 @@ Outputs RunClean(std::string_view raw, const CleanOptions& o, CleanCounts* count
   rig.m->Create(long_file, "C:\\LongSeq.fa");
   rig.m->Create(contam, "C:\\ContmSeq.fa");
   CleanOutputs out{&clean, &short_file, &long_file, &contam};
-  CleanCounts c = CleanUpFile(*rig.s, o, in, out, [&](int32_t total) {
+  CleanCounts c = CleanUpSequencesBatch(*rig.s, o, in, out, [&](int32_t total) {
     if (figures != nullptr) {
       figures->push_back(total);
     }

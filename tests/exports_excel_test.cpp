@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "exports/excel_table.h"
-#include "exports/export_runs.h"
-#include "shell/startup.h"
+#include "exports/export_batch.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -35,7 +34,7 @@ std::string Table(std::string_view content, std::string_view strain, int32_t* ro
   OutputFile out;
   rig.m->OpenRead(in, "C:\\IN.FA");
   rig.m->Create(out, "C:\\OUT.TXT");
-  int32_t n = RunExcelTable(*rig.s, in, out, strain);
+  int32_t n = ExportExcelTableBatch(*rig.s, in, out, strain);
   if (rows != nullptr) {
     *rows = n;
   }

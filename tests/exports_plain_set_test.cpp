@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "exports/export_runs.h"
+#include "exports/export_batch.h"
 #include "exports/plain_table.h"
 #include "exports/set_file.h"
-#include "shell/startup.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -25,7 +24,7 @@ std::string Plain(std::string_view content, int32_t* rows = nullptr) {
   OutputFile out;
   rig.m->OpenRead(in, "C:\\IN.FA");
   rig.m->Create(out, "C:\\OUT.TXT");
-  int32_t n = RunPlainTable(*rig.s, in, out);
+  int32_t n = ExportPlainTableBatch(*rig.s, in, out);
   if (rows != nullptr) {
     *rows = n;
   }
@@ -40,7 +39,7 @@ std::string Set(std::string_view content, int32_t* blocks = nullptr) {
   OutputFile out;
   rig.m->OpenRead(in, "C:\\IN.FA");
   rig.m->Create(out, "C:\\OUT.SET");
-  int32_t n = RunSetFile(in, out);
+  int32_t n = ExportSetFileBatch(in, out);
   if (blocks != nullptr) {
     *blocks = n;
   }

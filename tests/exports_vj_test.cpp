@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "exports/export_runs.h"
+#include "exports/export_batch.h"
 #include "exports/vj_table.h"
-#include "shell/startup.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -42,7 +41,7 @@ std::string Table(std::string_view content, int vcount, int jcount, int32_t* cou
   OutputFile out;
   rig.m->OpenRead(in, "C:\\IN.FA");
   rig.m->Create(out, "C:\\OUT.TXT");
-  int32_t n = RunVJTable(*rig.s, in, out);
+  int32_t n = BuildVJTableBatch(*rig.s, in, out);
   if (counted != nullptr) {
     *counted = n;
   }
@@ -135,7 +134,7 @@ TEST(VJTable, ShortNamesGiveShortLabels) {
     OutputFile out;
     rig.m->OpenRead(in, "C:\\IN.FA");
     rig.m->Create(out, "C:\\OUT.TXT");
-    EXPECT_EQ(RunVJTable(s, in, out), 0);
+    EXPECT_EQ(BuildVJTableBatch(s, in, out), 0);
     out.Close();
   }
   // An input with no header line gives the table of zeros.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "identify/annotated_header.h"
-#include "shell/startup.h"
+#include "shell/run_state.h"
 
 namespace norva::header {
 namespace {

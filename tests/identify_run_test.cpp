@@ -10,8 +10,9 @@
 
 #include "identify/annotated_header.h"
 #include "identify/identification_run.h"
+#include "identify/identify_batch.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
+#include "shell/run_state.h"
 #include "support/harness.h"
 
 namespace norva {

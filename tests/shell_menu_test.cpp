@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "platform/scripted.h"
 #include "shell/console.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 #include "support/harness.h"
 
 namespace norva {

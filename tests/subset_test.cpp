@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/run_state.h"
 #include "shell/sequence.h"
-#include "shell/startup.h"
-#include "subset/subset_run.h"
+#include "subset/subset_batch.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -164,8 +164,8 @@ SubsetResult RunOn(std::string_view content, std::string_view query) {
   rig.m->OpenRead(in, "C:\\IN.FA");
   rig.m->Create(out, "C:\\OUT.FA");
   SubsetResult r;
-  r.counts =
-      RunSubset(*rig.s, in, out, SplitQuery(query), [&](int32_t n) { r.progress.push_back(n); });
+  r.counts = ExtractSubsetBatch(*rig.s, in, out, SplitQuery(query),
+                                [&](int32_t n) { r.progress.push_back(n); });
   in.Close();
   out.Close();
   r.out = rig.dir.Read("OUT.FA");

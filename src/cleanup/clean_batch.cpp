@@ -71,8 +71,8 @@ CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, cons
   return c;
 }
 
-CleanCounts CleanUpFile(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
-                        const CleanProgress& progress) {
+CleanCounts CleanUpSequencesBatch(RunState& s, const CleanOptions& o, InputFile& in,
+                                  const CleanOutputs& out, const CleanProgress& progress) {
   s.MenuKey = '1';
   if (!PrimeFastaInput(s, in)) {
     return {};

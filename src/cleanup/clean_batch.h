@@ -53,7 +53,7 @@ CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, cons
                          const CleanProgress& progress = {});
 
 // Primes and runs the loop; an input with no header line gives no record.
-CleanCounts CleanUpFile(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
-                        const CleanProgress& progress = {});
+CleanCounts CleanUpSequencesBatch(RunState& s, const CleanOptions& o, InputFile& in,
+                                  const CleanOutputs& out, const CleanProgress& progress = {});
 
 }  // namespace norva

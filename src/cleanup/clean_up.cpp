@@ -9,7 +9,7 @@
 #include "reference/run_settings.h"
 #include "shell/console.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 

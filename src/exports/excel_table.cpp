@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "exports/export_batch.h"
 #include "exports/export_common.h"
-#include "exports/export_runs.h"
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
 #include "reference/run_settings.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 
@@ -171,8 +171,8 @@ void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain
   out.WriteLn();
 }
 
-int32_t RunExcelTable(RunState& s, InputFile& in, OutputFile& out, std::string_view Strain,
-                      const ExportProgress& progress) {
+int32_t ExportExcelTableBatch(RunState& s, InputFile& in, OutputFile& out, std::string_view Strain,
+                              const ExportProgress& progress) {
   out.WriteLn(kExcelTitle);
   int32_t RowNumber = 0;
   if (!PrimeFastaInput(s, in)) {
@@ -229,9 +229,9 @@ void ExportExcelTable(Machine& m, RunState& s) {
   m.WriteLn();
   m.WriteLn(exports::kAnalyzing);
   m.Write(exports::kAnalyzedLabel);
-  exports::ProgressSpot spot(m, kProgressWidth);
-  const int32_t RowNumber =
-      RunExcelTable(s, s.InFile, s.OutFile, s.MouseStrain, [&](int32_t n) { spot.Show(n); });
+  ProgressSpot spot(m, kProgressWidth);
+  const int32_t RowNumber = ExportExcelTableBatch(s, s.InFile, s.OutFile, s.MouseStrain,
+                                                  [&](int32_t n) { spot.Show(n); });
   s.InFile.Close();
   s.OutFile.Close();
 

@@ -2,9 +2,7 @@
 
 #include <charconv>
 
-#include "exports/export_runs.h"
-#include "platform/keyboard.h"
-#include "shell/startup.h"
+#include "exports/export_batch.h"
 
 namespace norva {
 
@@ -32,23 +30,6 @@ std::string_view Decimal(int32_t value, char (&buf)[12]) {
 void WriteDecimal(OutputFile& out, int32_t value) {
   char buf[12];
   out.Write(Decimal(value, buf));
-}
-
-void WaitForEnterOrEscKey(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter && s.LastKey != kEscKey);
-}
-
-void ProgressSpot::Show(int32_t count) {
-  char buf[12];
-  std::string_view digits = Decimal(count, buf);
-  m_.GotoXY(col_, row_);
-  for (int i = static_cast<int>(digits.size()); i < width_; ++i) {
-    m_.Write(" ");
-  }
-  m_.Write(digits);
-  m_.Progress();
 }
 
 }  // namespace exports

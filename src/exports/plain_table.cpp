@@ -1,12 +1,12 @@
 #include "exports/plain_table.h"
 
+#include "exports/export_batch.h"
 #include "exports/export_common.h"
-#include "exports/export_runs.h"
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "shell/prompts.h"
 #include "shell/sequence.h"
-#include "shell/startup.h"
 
 namespace norva {
 
@@ -20,7 +20,7 @@ constexpr int kSeqWidth = 5;
 
 }  // namespace
 
-int32_t RunPlainTable(RunState& s, InputFile& in, OutputFile& out) {
+int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out) {
   Text255 Line;
   while (!in.Eof()) {
     std::string_view l = in.ReadLine(Text255::kCapacity);
@@ -77,7 +77,7 @@ void ExportPlainTable(Machine& m, RunState& s) {
   m.WriteLn();
   s.OutputName = TableNameFor(s.InputName);
   m.Create(s.OutFile, s.OpDir.Str() + s.OutputName.Str());
-  RunPlainTable(s, s.InFile, s.OutFile);
+  ExportPlainTableBatch(s, s.InFile, s.OutFile);
   s.InFile.Close();
   s.OutFile.Close();
 }

@@ -1,10 +1,10 @@
 #include "exports/set_file.h"
 
+#include "exports/export_batch.h"
 #include "exports/export_common.h"
-#include "exports/export_runs.h"
 #include "identify/annotated_header.h"
 #include "picker/file_dialogs.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 
@@ -19,7 +19,7 @@ constexpr int kDescriptionWidth = 66;
 
 }  // namespace
 
-int32_t RunSetFile(InputFile& in, OutputFile& out) {
+int32_t ExportSetFileBatch(InputFile& in, OutputFile& out) {
   Text255 Line;
   while (!in.Eof()) {
     std::string_view l = in.ReadLine(Text255::kCapacity);
@@ -67,7 +67,7 @@ void ExportSetFile(Machine& m, RunState& s) {
   for (std::string_view line : kSetIntro) {
     m.WriteLn(line);
   }
-  exports::WaitForEnterOrEscKey(m, s);  // Esc goes on as well
+  WaitForEnterOrEscKey(m, s);  // Esc goes on as well
   m.WriteLn();
   s.InputName.Clear();
   m.WriteLn();
@@ -82,7 +82,7 @@ void ExportSetFile(Machine& m, RunState& s) {
   m.WriteLn();
   s.OutputName = SetNameFor(s.InputName);
   m.Create(s.OutFile, s.OutputName);
-  const int32_t RecordCount = RunSetFile(s.InFile, s.OutFile);
+  const int32_t RecordCount = ExportSetFileBatch(s.InFile, s.OutFile);
   // Put in place before the summary says so: a failed write must not follow the
   // message, and an end at the prompt must not lose the file.
   s.InFile.Close();

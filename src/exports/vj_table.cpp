@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "exports/export_batch.h"
 #include "exports/export_common.h"
-#include "exports/export_runs.h"
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
 #include "reference/jdb.h"
 #include "reference/vdb.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 
@@ -36,8 +36,8 @@ bool NextHeaderLine(InputFile& in, Text255& Line) {
 
 }  // namespace
 
-int32_t RunVJTable(const RunState& s, InputFile& in, OutputFile& out,
-                   const ExportProgress& progress) {
+int32_t BuildVJTableBatch(const RunState& s, InputFile& in, OutputFile& out,
+                          const ExportProgress& progress) {
   VJMatrix VJCounts{};
   int32_t CountedRecords = 0;
   Text255 Line;
@@ -107,7 +107,7 @@ void BuildVJTable(Machine& m, RunState& s) {
   }
   m.WriteLn();
   m.WriteLn(kPressEnterQuoted);
-  exports::WaitForEnterOrEscKey(m, s);  // Esc goes on as well
+  WaitForEnterOrEscKey(m, s);  // Esc goes on as well
   m.WriteLn();
   s.InputName.Clear();
   m.WriteLn();
@@ -137,9 +137,9 @@ void BuildVJTable(Machine& m, RunState& s) {
   m.WriteLn();
   m.WriteLn(exports::kAnalyzing);
   m.Write(exports::kAnalyzedLabel);
-  exports::ProgressSpot spot(m, kProgressWidth);
+  ProgressSpot spot(m, kProgressWidth);
   const int32_t CountedRecords =
-      RunVJTable(s, s.InFile, s.OutFile, [&](int32_t n) { spot.Show(n); });
+      BuildVJTableBatch(s, s.InFile, s.OutFile, [&](int32_t n) { spot.Show(n); });
   // Put in place before the summary says so: a failed write must not follow the
   // message, and an end at the prompt must not lose the file.
   s.InFile.Close();

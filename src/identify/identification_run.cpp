@@ -1,11 +1,10 @@
 #include "identify/identification_run.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "identify/annotated_header.h"
-#include "identify/cdr3.h"
+#include "identify/identify_batch.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
 #include "platform/keyboard.h"
@@ -14,7 +13,7 @@
 #include "reference/vdb.h"
 #include "shell/console.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 
@@ -40,7 +39,6 @@ constexpr const char* kProcessedIn = "Your processed data are in file :";
 constexpr const char* kPressEnter = "Press <ENTER> to continue";
 constexpr const char* kFaMask = "*.FA";
 constexpr const char* kFaExt = "FA";
-constexpr int32_t kProgressStep = 1000;
 
 // The count right-aligned in 7 characters.
 std::string Count7(int32_t n) {
@@ -78,83 +76,6 @@ void ShowSummary(Machine& m, RunState& s, const IdentifyCounters& c) {
 }
 
 }  // namespace
-
-void IdentifyRecord(RunState& s, GeneSearch& g, RecordResults& r, IdentifyCounters& c) {
-  r.Reset();
-  g.LoadRecord(s);
-  LocateJ(s, g, r);
-  if (!r.JFound) {
-    ++c.NoJCount;
-  }
-  LocateV(s, g, r);
-  if (!r.VFound) {
-    ++c.NoVCount;
-  }
-  if (r.VFound) {
-    RecogniseSubfamily(s, g, r);
-    FindCysteineEnd(s, g, r);
-    if (!r.CysFound) {
-      ++c.NoCysCount;
-    }
-  }
-  if (r.JFound) {
-    FindJEnd(s, g, r);
-    if (!r.FgxgFound) {
-      ++c.NoFgxgCount;
-    }
-  }
-  char code;
-  std::string_view text;
-  if (r.CysFound && r.FgxgFound) {
-    TestFrame(s, r);
-    if (!r.InFrame) {
-      ++c.OutOfFrameCount;
-      code = header::kOutOfFrame;
-      text = header::kOutOfFrameText;
-    } else if (r.HasStop) {
-      ++c.TermCodonCount;
-      code = header::kStopCodon;
-      text = r.ResultText.View();
-    } else {
-      ++c.ProductiveCount;
-      code = header::kProductive;
-      text = r.ResultText.View();
-    }
-  } else {
-    code = header::kUnidentified;
-    text = (r.VFound && r.JFound) ? header::kEndsNotFoundText : header::kNotIdentifiedText;
-  }
-  header::Identification id;
-  id.Origin = s.OriginName.View();
-  if (r.VFound) {
-    id.VLabel = r.VLabel.View();
-  }
-  if (r.JFound) {
-    id.JLabel = r.JLabel.View();
-  }
-  id.FunctionCode = code;
-  id.ResultText = text;
-  id.Cdr3Start = r.Cdr3Start;
-  id.Cdr3End = r.Cdr3End;
-  header::WriteIdentification(s.CurHeader, s.HeaderTemplate.View(), id);
-}
-
-void IdentifyRecords(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
-                     const std::function<void(int32_t)>& progress, GeneSearch::Kind kind) {
-  auto g = std::make_unique<GeneSearch>(s, kind);
-  RecordResults r;
-  // At least the record after the first header; the last one is the one in
-  // which the reader reached the end.
-  do {
-    ReadFastaRecord(s, in);
-    IdentifyRecord(s, *g, r, c);
-    WriteFastaRecord(s, 1, s.SeqLen, out);
-    ++c.SeqCount;
-    if (c.SeqCount % kProgressStep == 0 && progress) {
-      progress(c.SeqCount);
-    }
-  } while (!in.Eof());
-}
 
 void RunIdentification(Machine& m, RunState& s) {
   m.ClrScr();

@@ -2,7 +2,7 @@
 
 #include "picker/directory_dialogs.h"
 #include "platform/keyboard.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 

@@ -5,7 +5,7 @@
 #include "platform/keyboard.h"
 #include "reference/db_files.h"
 #include "reference/db_report.h"
-#include "shell/startup.h"
+#include "shell/prompts.h"
 
 namespace norva {
 

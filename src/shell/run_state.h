@@ -8,7 +8,7 @@
 
 #include "platform/short_string.h"
 #include "platform/text_file.h"
-#include "reference/gene_tables.h"
+#include "shell/gene_tables.h"
 #include "shell/seq_buffer.h"
 
 namespace norva {
@@ -17,6 +17,9 @@ using Text255 = ShortString<255>;
 using Text80 = ShortString<80>;
 
 constexpr char kEscKey = 27;
+
+// The blank annotated header whose result fields the clean-up copies.
+constexpr const char* kHeaderTemplate = "---------------|No Orig.|No V      |No J    |-|0   |0   |";
 
 struct RunState {
   // Start-up and menu.

@@ -8,9 +8,9 @@
 #include "picker/file_dialogs.h"
 #include "platform/keyboard.h"
 #include "shell/fasta.h"
+#include "shell/prompts.h"
 #include "shell/sequence.h"
-#include "shell/startup.h"
-#include "subset/subset_run.h"
+#include "subset/subset_batch.h"
 
 namespace norva {
 
@@ -125,8 +125,8 @@ bool RecordMatches(const RunState& s, const SubsetQuery& q) {
   return match1 || TermMatches(s, q.S2, q.S2Dna);
 }
 
-SubsetCounts RunSubset(RunState& s, InputFile& in, OutputFile& out, const SubsetQuery& q,
-                       const SubsetProgress& progress) {
+SubsetCounts ExtractSubsetBatch(RunState& s, InputFile& in, OutputFile& out, const SubsetQuery& q,
+                                const SubsetProgress& progress) {
   SubsetCounts c;
   if (!PrimeFastaInput(s, in)) {
     return c;
@@ -235,7 +235,7 @@ void ExtractSubset(Machine& m, RunState& s) {
   m.Write(kAnalyzedLabel);
   const int col = m.WhereX();
   const int row = m.WhereY();
-  const SubsetCounts c = RunSubset(s, s.InFile, s.OutFile, q, [&](int32_t n) {
+  const SubsetCounts c = ExtractSubsetBatch(s, s.InFile, s.OutFile, q, [&](int32_t n) {
     std::string figure = std::to_string(n);
     figure.insert(0, figure.size() < kProgressWidth ? kProgressWidth - figure.size() : 0, ' ');
     m.GotoXY(col, row);

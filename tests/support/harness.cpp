@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace norva::test {
 

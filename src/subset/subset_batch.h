@@ -42,7 +42,7 @@ using SubsetProgress = std::function<void(int32_t ReadCount)>;
 
 // Copies the matching records of `in` to `out` in input order. An input with
 // no header line gives an empty output and no records.
-SubsetCounts RunSubset(RunState& s, InputFile& in, OutputFile& out, const SubsetQuery& q,
-                       const SubsetProgress& progress = {});
+SubsetCounts ExtractSubsetBatch(RunState& s, InputFile& in, OutputFile& out, const SubsetQuery& q,
+                                const SubsetProgress& progress = {});
 
 }  // namespace norva

@@ -6,15 +6,9 @@
 
 namespace norva {
 
-constexpr const char* kHeaderTemplate = "---------------|No Orig.|No V      |No J    |-|0   |0   |";
-
 void ResetRunState(Machine& m, RunState& s);
 void TitleScreen(Machine& m, RunState& s);
 void MainMenu(Machine& m, RunState& s);
-// Reads keys into LastKey until Enter comes; every other key is ignored.
-void WaitForEnter(Machine& m, RunState& s);
-// Writes the prompt line, then waits for Enter or Esc and stores it in `key`.
-void WaitEnterOrEsc(Machine& m, char& key);
 // The operation a menu key chooses; returns false for a key with none.
 bool DispatchMenuKey(Machine& m, RunState& s, char key);
 // The whole program from start-up to the quit. Ends by throwing ProgramExit

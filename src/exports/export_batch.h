@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/text_file.h"
-#include "reference/gene_tables.h"
+#include "shell/gene_tables.h"
 #include "shell/run_state.h"
 
 namespace norva {
@@ -25,8 +25,8 @@ Text255 TableNameFor(std::string_view InputName);
 Text255 SetNameFor(std::string_view InputName);
 
 // Key 4: the title line and one 13-field row per record. Returns the rows.
-int32_t RunExcelTable(RunState& s, InputFile& in, OutputFile& out, std::string_view Strain,
-                      const ExportProgress& progress = {});
+int32_t ExportExcelTableBatch(RunState& s, InputFile& in, OutputFile& out, std::string_view Strain,
+                              const ExportProgress& progress = {});
 // One row's fields from the record in CurHeader and SeqBuf, without the row
 // number; for tests and the table loop alike.
 void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out);
@@ -35,16 +35,16 @@ std::string_view VsubText(std::string_view sub);
 
 // Key 5: counts the header lines by V and J number, then writes the matrix
 // over the loaded VCount x JCount entries. Returns the records counted.
-int32_t RunVJTable(const RunState& s, InputFile& in, OutputFile& out,
-                   const ExportProgress& progress = {});
+int32_t BuildVJTableBatch(const RunState& s, InputFile& in, OutputFile& out,
+                          const ExportProgress& progress = {});
 
 // Key X: the title line and a row per record of the reverse-complemented
 // bases. Uses SeqBuf. Returns the rows.
-int32_t RunPlainTable(RunState& s, InputFile& in, OutputFile& out);
+int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out);
 
 // Key $: a block per record for the first 250 records, then "END". Returns
 // the blocks.
 constexpr int32_t kSetFileMaxRecords = 250;
-int32_t RunSetFile(InputFile& in, OutputFile& out);
+int32_t ExportSetFileBatch(InputFile& in, OutputFile& out);
 
 }  // namespace norva

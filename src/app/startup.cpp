@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include "cleanup/clean_up.h"
 #include "exports/excel_table.h"
@@ -10,6 +10,7 @@
 #include "reference/jdb.h"
 #include "reference/run_settings.h"
 #include "reference/vdb.h"
+#include "shell/prompts.h"
 #include "subset/subset.h"
 
 namespace norva {
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* kTitle = "NORVA VDJ Sequence Analysis Program";
 constexpr const char* kVersion = "Version 1.0 (Beta), Feb, 2014";
 constexpr const char* kPressEnter = "Press <Enter> to continue";
-constexpr const char* kEnterOrEsc = "Press <Enter> to continue or <Esc> to return to Main menu.";
 
 struct CreditLine {
   int col;
@@ -91,19 +91,6 @@ void MainMenu(Machine& m, RunState& s) {
     s.QuitRequested = true;
   }
   m.ClrScr();
-}
-
-void WaitForEnter(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
-}
-
-void WaitEnterOrEsc(Machine& m, char& key) {
-  m.WriteLn(kEnterOrEsc);
-  do {
-    key = static_cast<char>(m.ReadKey());
-  } while (key != keys::kEnter && key != kEscKey);
 }
 
 bool DispatchMenuKey(Machine& m, RunState& s, char key) {

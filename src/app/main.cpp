@@ -5,12 +5,12 @@
 #include <memory>
 #include <new>
 
+#include "app/startup.h"
 #include "platform/dos_fs.h"
 #include "platform/io_error.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal.h"
 #include "shell/run_state.h"
-#include "shell/startup.h"
 
 int main() {
   std::unique_ptr<norva::Backend> backend;

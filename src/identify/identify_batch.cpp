@@ -1,0 +1,103 @@
+#include "identify/identify_batch.h"
+
+#include <memory>
+
+#include "identify/annotated_header.h"
+#include "identify/cdr3.h"
+#include "shell/fasta.h"
+
+namespace norva {
+
+namespace {
+
+constexpr int32_t kProgressStep = 1000;
+
+}  // namespace
+
+void IdentifyRecord(RunState& s, GeneSearch& g, RecordResults& r, IdentifyCounters& c) {
+  r.Reset();
+  g.LoadRecord(s);
+  LocateJ(s, g, r);
+  if (!r.JFound) {
+    ++c.NoJCount;
+  }
+  LocateV(s, g, r);
+  if (!r.VFound) {
+    ++c.NoVCount;
+  }
+  if (r.VFound) {
+    RecogniseSubfamily(s, g, r);
+    FindCysteineEnd(s, g, r);
+    if (!r.CysFound) {
+      ++c.NoCysCount;
+    }
+  }
+  if (r.JFound) {
+    FindJEnd(s, g, r);
+    if (!r.FgxgFound) {
+      ++c.NoFgxgCount;
+    }
+  }
+  char code;
+  std::string_view text;
+  if (r.CysFound && r.FgxgFound) {
+    TestFrame(s, r);
+    if (!r.InFrame) {
+      ++c.OutOfFrameCount;
+      code = header::kOutOfFrame;
+      text = header::kOutOfFrameText;
+    } else if (r.HasStop) {
+      ++c.TermCodonCount;
+      code = header::kStopCodon;
+      text = r.ResultText.View();
+    } else {
+      ++c.ProductiveCount;
+      code = header::kProductive;
+      text = r.ResultText.View();
+    }
+  } else {
+    code = header::kUnidentified;
+    text = (r.VFound && r.JFound) ? header::kEndsNotFoundText : header::kNotIdentifiedText;
+  }
+  header::Identification id;
+  id.Origin = s.OriginName.View();
+  if (r.VFound) {
+    id.VLabel = r.VLabel.View();
+  }
+  if (r.JFound) {
+    id.JLabel = r.JLabel.View();
+  }
+  id.FunctionCode = code;
+  id.ResultText = text;
+  id.Cdr3Start = r.Cdr3Start;
+  id.Cdr3End = r.Cdr3End;
+  header::WriteIdentification(s.CurHeader, s.HeaderTemplate.View(), id);
+}
+
+void IdentifyRecords(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
+                     const IdentifyProgress& progress, GeneSearch::Kind kind) {
+  auto g = std::make_unique<GeneSearch>(s, kind);
+  RecordResults r;
+  // At least the record after the first header; the last one is the one in
+  // which the reader reached the end.
+  do {
+    ReadFastaRecord(s, in);
+    IdentifyRecord(s, *g, r, c);
+    WriteFastaRecord(s, 1, s.SeqLen, out);
+    ++c.SeqCount;
+    if (c.SeqCount % kProgressStep == 0 && progress) {
+      progress(c.SeqCount);
+    }
+  } while (!in.Eof());
+}
+
+IdentifyCounters RunIdentificationBatch(RunState& s, InputFile& in, OutputFile& out,
+                                        const IdentifyProgress& progress, GeneSearch::Kind kind) {
+  IdentifyCounters c;
+  if (PrimeFastaInput(s, in)) {
+    IdentifyRecords(s, in, out, c, progress, kind);
+  }
+  return c;
+}
+
+}  // namespace norva

@@ -62,49 +62,64 @@ bool IsGeneMotif(const PackedMotif& motif) {
   return !motif.Text.empty() && motif.Text != kNoMotif;
 }
 
-void LocateJ(const RunState& s, const GeneSearch& g, RecordResults& r) {
-  const int32_t From = s.SeqLen - (s.JSearchSpan + 3);
-  const int32_t Till = s.SeqLen;
-  // One mismatch on the main motifs; only when none hits, the alternatives exactly.
-  for (int pass = 0; pass < 2 && !r.JFound; ++pass) {
-    for (int i = 1; i <= g.JCount(); ++i) {
-      const PackedMotif& motif = pass == 0 ? g.J(i).Main : g.J(i).Alt;
+namespace {
+
+struct GeneHit {
+  int Entry = 0;  // 0: no entry hit
+  bool Alt = false;
+  int32_t At = 0;
+};
+
+// The first entry whose main motif hits with at most MainMismatch
+// mismatches; only when none does, the first whose alternative hits exactly.
+template <class EntryMotifs>
+GeneHit FirstGeneHit(const GeneSearch& g, int count, EntryMotifs motifs, int32_t From, int32_t Till,
+                     uint8_t MainMismatch) {
+  for (const bool alt : {false, true}) {
+    for (int i = 1; i <= count; ++i) {
+      const PackedMotif& motif = alt ? motifs(i).Alt : motifs(i).Main;
       if (!IsGeneMotif(motif)) {
         continue;
       }
-      const int32_t p = g.Find(From, Till, motif, pass == 0 ? 1 : 0);
+      const int32_t p = g.Find(From, Till, motif, alt ? 0 : MainMismatch);
       if (p != 0) {
-        const JEntry& e = s.JTable[static_cast<std::size_t>(i - 1)];
-        r.JFound = true;
-        r.JIndex = i;
-        r.JRef = p - (pass == 0 ? e.JMotifOffset : e.JAltMotifOffset);
-        r.JLabel = e.JName;
-        break;
+        return {i, alt, p};
       }
     }
   }
+  return {};
+}
+
+}  // namespace
+
+void LocateJ(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  const int32_t From = s.SeqLen - (s.JSearchSpan + 3);
+  const GeneHit h = FirstGeneHit(
+      g, g.JCount(), [&](int i) -> const GeneSearch::JMotifs& { return g.J(i); }, From, s.SeqLen,
+      1);
+  if (h.Entry == 0) {
+    return;
+  }
+  const JEntry& e = s.JTable[static_cast<std::size_t>(h.Entry - 1)];
+  r.JFound = true;
+  r.JIndex = h.Entry;
+  r.JRef = h.At - (h.Alt ? e.JAltMotifOffset : e.JMotifOffset);
+  r.JLabel = e.JName;
 }
 
 void LocateV(const RunState& s, const GeneSearch& g, RecordResults& r) {
   const int32_t From = s.SeqLen - s.VSearchSpan + 1;
   const int32_t Till = r.JFound ? r.JRef : s.SeqLen;
-  for (int pass = 0; pass < 2 && !r.VFound; ++pass) {
-    for (int i = 1; i <= g.VCount(); ++i) {
-      const PackedMotif& motif = pass == 0 ? g.V(i).Main : g.V(i).Alt;
-      if (!IsGeneMotif(motif)) {
-        continue;
-      }
-      const int32_t p = g.Find(From, Till, motif, 0);
-      if (p != 0) {
-        const VEntry& e = s.VTable[static_cast<std::size_t>(i - 1)];
-        r.VFound = true;
-        r.VIndex = i;
-        r.VRef = p + (pass == 0 ? e.VMotifOffset : e.VAltMotifOffset);
-        r.VLabel = e.VName;
-        break;
-      }
-    }
+  const GeneHit h = FirstGeneHit(
+      g, g.VCount(), [&](int i) -> const GeneSearch::VMotifs& { return g.V(i); }, From, Till, 0);
+  if (h.Entry == 0) {
+    return;
   }
+  const VEntry& e = s.VTable[static_cast<std::size_t>(h.Entry - 1)];
+  r.VFound = true;
+  r.VIndex = h.Entry;
+  r.VRef = h.At + (h.Alt ? e.VAltMotifOffset : e.VMotifOffset);
+  r.VLabel = e.VName;
 }
 
 void RecogniseSubfamily(const RunState& s, const GeneSearch& g, RecordResults& r) {

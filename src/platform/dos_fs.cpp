@@ -404,12 +404,14 @@ bool DosFs::Absolute(std::string_view dos_path, std::string& absolute) const {
   return true;
 }
 
-int DosFs::ResolveDir(std::string_view absolute_dir, std::string& host_dir) const {
+int DosFs::ResolveDir(std::string_view absolute_dir, std::string& host_dir,
+                      std::string* dos_dir) const {
   ParsedPath p = Parse(absolute_dir, 'C');
   if (p.drive != 'C') {
     return kErrInvalidDrive;
   }
   std::string dir = host_root_;
+  std::string names;
   for (const std::string& part : p.parts) {
     std::vector<DosDirEntry> entries = Listing(dir.empty() ? "/" : dir);
     const DosDirEntry* e = FindEntry(entries, part);
@@ -417,8 +419,12 @@ int DosFs::ResolveDir(std::string_view absolute_dir, std::string& host_dir) cons
       return kErrPathNotFound;
     }
     dir = JoinHost(dir, e->host_name);
+    names += names.empty() ? e->name : "\\" + e->name;
   }
   host_dir = dir.empty() ? "/" : dir;
+  if (dos_dir != nullptr) {
+    *dos_dir = names;
+  }
   return 0;
 }
 
@@ -428,17 +434,10 @@ int DosFs::ChangeDir(std::string_view dos_path) {
     return kErrInvalidDrive;
   }
   // Each component takes the name the listing gives it, so "c:\work" is WORK.
-  ParsedPath p = Parse(abs, 'C');
-  std::string dir = host_root_;
+  std::string host_dir;
   std::string cwd;
-  for (const std::string& part : p.parts) {
-    std::vector<DosDirEntry> entries = Listing(dir.empty() ? "/" : dir);
-    const DosDirEntry* e = FindEntry(entries, part);
-    if (e == nullptr || !(e->attr & attr::kDirectory)) {
-      return kErrPathNotFound;
-    }
-    dir = JoinHost(dir, e->host_name);
-    cwd += cwd.empty() ? e->name : "\\" + e->name;
+  if (int err = ResolveDir(abs, host_dir, &cwd); err != 0) {
+    return err;
   }
   cwd_ = cwd;
   return 0;

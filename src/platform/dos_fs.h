@@ -85,7 +85,10 @@ class DosFs {
   const std::string& HostRoot() const { return host_root_; }
 
  private:
-  int ResolveDir(std::string_view absolute_dir, std::string& host_dir) const;
+  // Follows the components from the host root; `dos_dir` (if given) gets
+  // the path below C:\ as the listings spell it.
+  int ResolveDir(std::string_view absolute_dir, std::string& host_dir,
+                 std::string* dos_dir = nullptr) const;
   // A listing with the aliases of this session: a path that holds an alias
   // keeps naming the same entry when siblings come and go.
   std::vector<DosDirEntry> Listing(const std::string& host_dir) const;

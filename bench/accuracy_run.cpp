@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
   }
   auto truth = ReadTruth(argv[2]);
   auto s = std::make_unique<RunState>();
-  s->MenuKey = '2';
   s->VSearchSpan = 180;
   s->JSearchSpan = 37;
   s->OriginName = "--------";
@@ -102,8 +101,7 @@ int main(int argc, char** argv) {
   IdentifyCounters c;
   long reads = 0, called = 0, v_right = 0, j_right = 0, cdr3_right = 0, prod_right = 0;
   ShortString<255> aa;
-  do {
-    ReadFastaRecord(*s, in);
+  while (ReadFastaRecord(*s, in)) {
     IdentifyRecord(*s, *g, r, c);
     // The read id is the sequence name the clean header keeps.
     std::string id = Trim(s->CurHeader.View().substr(1, 13));
@@ -125,7 +123,7 @@ int main(int argc, char** argv) {
       cdr3_right += ends && t.function == "O";
     }
     prod_right += ours_productive == (t.function == "P");
-  } while (!in.Eof());
+  }
   auto pct = [&](long n) { return reads ? 100.0 * static_cast<double>(n) / reads : 0.0; };
   std::printf("reads                        %ld\n", reads);
   std::printf("V and J called               %6.2f%%\n", pct(called));

@@ -169,7 +169,6 @@ int main(int argc, char** argv) {
   s->HeaderTemplate = norva::kHeaderTemplate;
   s->VSearchSpan = 180;
   s->JSearchSpan = 37;
-  s->MenuKey = '2';
   s->OriginName = "C57BL/6 ";
   std::mt19937 rng(2024);
   const Genes genes = MakeTables(*s, rng);

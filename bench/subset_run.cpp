@@ -165,7 +165,6 @@ int main(int argc, char** argv) {
   const double sk_header = Shell("seqkit grep -j 1 -n -r -p " + std::string(kHeaderTerm) + " '" +
                                  input + "' -o '" + out + ".skh'");
   const double ours_header = Seconds([&] {
-    state->MenuKey = '3';
     Files f(input, out + ".H.FA");
     header_counts = norva::ExtractSubsetBatch(*state, f.in, f.out, norva::SplitQuery(kHeaderTerm));
     f.out.Close();
@@ -176,7 +175,6 @@ int main(int argc, char** argv) {
   const double sk_dna = Shell("seqkit grep -j 1 -s -P -p " + std::string(kDnaTerm) + " '" + input +
                               "' -o '" + out + ".skd'");
   const double ours_dna = Seconds([&] {
-    state->MenuKey = '3';
     Files f(input, out + ".D.FA");
     dna_counts = norva::ExtractSubsetBatch(*state, f.in, f.out, norva::SplitQuery(kDnaQuery));
     f.out.Close();
@@ -187,7 +185,6 @@ int main(int argc, char** argv) {
   const double sk_tab = Shell("seqkit fx2tab -j 1 '" + input + "' -o '" + out + ".tab'");
   int32_t rows = 0;
   const double ours_tab = Seconds([&] {
-    state->MenuKey = '4';
     Files f(input, out + ".TXT");
     rows = norva::ExportExcelTableBatch(*state, f.in, f.out, "C57BL/6");
     f.out.Close();

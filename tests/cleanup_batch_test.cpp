@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cleanup/clean_batch.h"
+#include "platform/io_error.h"
 #include "shell/run_state.h"
 #include "support/harness.h"
 
@@ -202,6 +203,40 @@ TEST(CleanPipeline, LongRecordsReachTheLongFileWhole) {
   EXPECT_EQ(c.CleanCount, 1);
 }
 
+TEST(CleanPipeline, ARecordBeyondWhatWeHoldEndsTheRunAndReplacesNothing) {
+  Rig rig;
+  rig.s->SeqBuf.SetMaxLength(1000);
+  rig.dir.Write("RAW.FA", ">r1\nACGT\n>huge\n" + Bases(999) + "\n" + Bases(2) + "\n>r3\nAC\n");
+  for (const char* name : {"CLEAN.FA", "ShortSeq.fa", "LongSeq.fa"}) {
+    rig.dir.Write(name, "old");
+  }
+  int code = 0;
+  std::string message;
+  try {
+    InputFile in;
+    rig.m->OpenRead(in, "C:\\RAW.FA");
+    OutputFile clean, short_file, long_file;
+    rig.m->Create(clean, "C:\\CLEAN.FA");
+    rig.m->Create(short_file, "C:\\ShortSeq.fa");
+    rig.m->Create(long_file, "C:\\LongSeq.fa");
+    CleanUpSequencesBatch(*rig.s, Options(0, 100), in, {&clean, &short_file, &long_file, nullptr});
+    clean.Close();
+    short_file.Close();
+    long_file.Close();
+  } catch (const ProgramExit& e) {
+    code = e.code;
+    message = e.message;
+  }
+  EXPECT_EQ(code, kErrHeapOverflow);
+  EXPECT_NE(message.find("record \">huge\" holds more than 1000 bases: C:\\RAW.FA"),
+            std::string::npos)
+      << message;
+  for (const char* name : {"CLEAN.FA", "ShortSeq.fa", "LongSeq.fa"}) {
+    EXPECT_EQ(rig.dir.Read(name), "old") << name;
+  }
+  EXPECT_EQ(rig.dir.List(), "CLEAN.FA LongSeq.fa RAW.FA ShortSeq.fa") << "no temporary left";
+}
+
 TEST(CleanPipeline, InputWithoutHeaderWritesNothing) {
   for (const char* raw : {"", "ACGT\r\nACGT\r\n", "\r\n\r\n"}) {
     CleanCounts c;
@@ -219,17 +254,17 @@ TEST(CleanPipeline, HeaderOnlyFileIsOneRecord) {
   EXPECT_EQ(out.short_, ">last\r\n");
 }
 
-TEST(CleanPipeline, SplitSequenceLineIsNotRejoined) {
+TEST(CleanPipeline, WrappedAndHeaderOnlyRecordsAreWhole) {
   CleanCounts c;
-  CleanOptions o = Options(0, 3);
+  CleanOptions o = Options(3, 6);
   o.ChainChoice = '2';
-  Outputs out = RunClean(">a\r\nAAAA\r\nCCCC\r\n>b\r\nGG\r\n", o, &c);
-  // CCCC is taken as the next header and >b as its bases; GG, the last line,
-  // is a header that makes no record. The clean header starts with ">"
-  // whatever the line it comes from held in its first column.
-  EXPECT_EQ(out.long_, Fa(">a", "AAAA"));
-  EXPECT_EQ(out.clean, Fa(CleanHeader("CCC          "), ">b"));
-  EXPECT_EQ(c.TotalCount, 2);
+  // A wrapped record is one record; a header after a header and the header on
+  // the last line are records of 0 bases.
+  Outputs out = RunClean(">a\r\nAAAA\r\nCCCC\r\n>b\r\n>c\r\nGG\r\n>e\r\nACGT\r\nAC\r\n>d", o, &c);
+  EXPECT_EQ(out.long_, Fa(">a", "AAAACCCC"));
+  EXPECT_EQ(out.short_, Fa(">b", "") + Fa(">c", "GG") + Fa(">d", ""));
+  EXPECT_EQ(out.clean, Fa(CleanHeader("e            "), "ACGTAC"));
+  EXPECT_EQ(c.TotalCount, 5);
 }
 
 TEST(CleanPipeline, ProgressAtEveryThousand) {

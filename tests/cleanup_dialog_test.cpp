@@ -52,7 +52,6 @@ void AtMenu(Rig& rig) {
   rig.s->WorkDir = "C:\\WORK\\";
   rig.s->ChainChoice = '1';
   rig.s->CleanTrim = 25;
-  rig.s->MenuKey = '1';
 }
 
 TEST(CleanUpDialog, WholeRunThroughTheProgramMatchesTheHandBuiltFiles) {
@@ -161,10 +160,10 @@ TEST(CleanUpDialog, WholeRunThroughTheProgramMatchesTheHandBuiltFiles) {
       "",
       "Finished processing sequences from: RUN1.FA",
       "",
-      "Total No. of sequences analyzed = 7",
+      "Total No. of sequences analyzed = 8",
       "",
       "3 clean sequences are in RUN1C.FA",
-      "2 short sequences are in ShortSeq.FA.",
+      "3 short sequences are in ShortSeq.FA.",
       "1 long sequences are in LongSeq.FA.",
       "1contaminating sequences are in ContmSeq.FA",
       "It's a good idea to back up these files at this time",

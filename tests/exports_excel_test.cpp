@@ -29,7 +29,6 @@ std::string Annot(std::string_view name13, std::string_view origin8, std::string
 std::string Table(std::string_view content, std::string_view strain, int32_t* rows = nullptr) {
   Rig rig;
   rig.dir.Write("IN.FA", content);
-  rig.s->MenuKey = '4';
   InputFile in;
   OutputFile out;
   rig.m->OpenRead(in, "C:\\IN.FA");

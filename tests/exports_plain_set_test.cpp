@@ -58,10 +58,10 @@ TEST(PlainTable, Rows) {
       {"lines joined, last line without end, lone LF and CR",
        "skip\r\n>A\nAC\nGT\rT\r\n>B\r\nGG\r\nC", "1,A,,AACGT\r\n2,B,,GCC\r\n", 2},
       {"short header gives an empty third field", ">ABCDEFGHIJ\r\nA\r\n", "1,ABCDEFG,J,T\r\n", 1},
-      {"a second header in a row is the first's bases", ">A\r\n>TT\r\nG\r\n>C\r\nA\r\n",
-       "1,A,,CAA>\r\n2,C,,T\r\n", 2},
+      {"a header after a header: a row of no bases", ">A\r\n>TT\r\nG\r\n>C\r\nA\r\n",
+       "1,A,,\r\n2,TT,,C\r\n3,C,,T\r\n", 3},
       {"lower case and N only move", ">A\r\nacgN\r\n", "1,A,,Ngca\r\n", 1},
-      {"header on the last line starts no row", ">A\r\nG\r\n>B\r\n", "1,A,,C\r\n", 1},
+      {"header on the last line is a row", ">A\r\nG\r\n>B\r\n", "1,A,,C\r\n2,B,,\r\n", 2},
       {"no header", "ACGT\r\nAC\r\n", "", 0},
       {"empty file", "", "", 0},
   };
@@ -95,8 +95,8 @@ TEST(SetFile, Blocks) {
        "NAME1\r\nDNA\r\n" + longhead.substr(16, 66) + "\r\nA\r\n\r\nEND\r\n", 1},
       {"header right after a header", ">A\r\n>B\r\nT\r\n",
        "\r\nDNA\r\n\r\n\r\n\r\nDNA\r\n\r\nT\r\n\r\nEND\r\n", 2},
-      {"header on the last line starts no block", ">A\r\nT\r\n>B",
-       "\r\nDNA\r\n\r\nT\r\n\r\nEND\r\n", 1},
+      {"header on the last line is a block", ">A\r\nT\r\n>B",
+       "\r\nDNA\r\n\r\nT\r\n\r\n\r\nDNA\r\n\r\n\r\nEND\r\n", 2},
       {"no header", "ACGT\r\n", "END\r\n", 0},
       {"empty file", "", "END\r\n", 0},
   };
@@ -143,10 +143,9 @@ TEST(SetFile, LinesOfEveryLengthAndLineEnd) {
   const std::string line(40, 'G');
   for (std::size_t cut = 0; cut <= line.size(); ++cut) {
     std::string in = ">ABCDEFGHIJKLMNOP\r\n" + line.substr(0, cut) + "\x1a" + line + "\r\n";
-    // Right after the header the file has ended, and the header starts no block.
-    EXPECT_EQ(Set(in), cut == 0 ? "END\r\n"
-                                : "JKLMN\r\nDNA\r\nP\r\n" + line.substr(0, cut) + "\r\n\r\nEND\r\n")
-        << "Ctrl-Z after " << cut;
+    // Right after the header the file has ended: a block of no lines.
+    const std::string bases = cut == 0 ? "" : line.substr(0, cut) + "\r\n";
+    EXPECT_EQ(Set(in), "JKLMN\r\nDNA\r\nP\r\n" + bases + "\r\nEND\r\n") << "Ctrl-Z after " << cut;
   }
 }
 

@@ -98,12 +98,24 @@ TEST(VJTable, NumbersWithoutACellAreSkipped) {
   EXPECT_NE(t.find("\r\nAV03,0,0,0,0,0,0,0,0,0,0,0,3\r\n"), std::string::npos) << t;
 }
 
-TEST(VJTable, HeaderOnTheLastLineIsNotCounted) {
-  int32_t counted = -1;
-  Table(Head("01", "01", 'P') + "\r\nACGT\r\n" + Head("01", "01", 'P'), 1, 1, &counted);
-  EXPECT_EQ(counted, 1);
-  Table(Head("01", "01", 'P') + "\r\n", 1, 1, &counted);
-  EXPECT_EQ(counted, 0);
+TEST(VJTable, HeaderOnlyRecordsCountTheLastLineIncluded) {
+  struct Case {
+    const char* name;
+    std::string in;
+    int32_t counted;
+  } cases[] = {
+      {"header on the last line", Head("01", "01", 'P') + "\r\nACGT\r\n" + Head("01", "01", 'P'),
+       2},
+      {"the only line", Head("01", "01", 'P') + "\r\n", 1},
+      {"header after header, CR only",
+       Head("01", "01", 'P') + "\r" + Head("01", "01", 'T') + "\rAC\r", 2},
+      {"Ctrl-Z hides what follows", Head("01", "01", 'P') + "\x1a" + Head("01", "01", 'P'), 1},
+  };
+  for (const Case& c : cases) {
+    int32_t counted = -1;
+    Table(c.in, 1, 1, &counted);
+    EXPECT_EQ(counted, c.counted) << c.name;
+  }
 }
 
 TEST(VJTable, ShapeOfTheMatrix) {

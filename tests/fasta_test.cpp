@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/byte_source.h"
+#include "platform/io_error.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -22,19 +25,11 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
   return os << "{" << r.header << " | " << r.bases << "}";
 }
 
-// Primes and reads the whole file the way every operation's loop does.
-std::vector<Record> ReadAll(Rig& rig, std::string_view content, char menu_key) {
-  rig.dir.Write("IN.FA", content);
-  rig.s->MenuKey = menu_key;
-  InputFile f;
-  rig.m->OpenRead(f, "C:\\IN.FA");
+// Primes and reads the whole input the way every operation's loop does.
+std::vector<Record> ReadAll(RunState& s, InputFile& f) {
   std::vector<Record> out;
-  if (!PrimeFastaInput(*rig.s, f)) {
-    return out;
-  }
-  do {
-    ReadFastaRecord(*rig.s, f);
-    const RunState& s = *rig.s;
+  PrimeFastaInput(s, f);
+  while (ReadFastaRecord(s, f)) {
     out.push_back(
         {s.CurHeader.Str(), std::string(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
                                         static_cast<std::size_t>(s.SeqLen))});
@@ -46,79 +41,118 @@ std::vector<Record> ReadAll(Rig& rig, std::string_view content, char menu_key) {
       ++stale;
     }
     EXPECT_EQ(stale, end) << "a byte left after the record at " << stale;
-  } while (!f.Eof());
+  }
+  EXPECT_TRUE(f.Eof()) << "no record is left unread";
+  EXPECT_TRUE(s.NextHeader.empty());
   return out;
 }
 
-TEST(FastaReader, LineMode) {
+std::vector<Record> ReadAll(std::string_view content) {
+  auto s = std::make_unique<RunState>();
+  InputFile f;
+  f.Open(std::make_unique<MemorySource>(std::string(content)), "C:\\IN.FA");
+  return ReadAll(*s, f);
+}
+
+TEST(FastaReader, OneRecordRule) {
   struct Case {
     const char* name;
     std::string content;
     std::vector<Record> want;
   } cases[] = {
-      {"two lines joined", ">a\r\nACGT\r\nGG\r\n>b\r\nT\r\n", {{">a", "ACGTGG"}, {">b", "T"}}},
-      {"lone LF and lone CR", ">a\nAC\rGT\n>b\rT", {{">a", "ACGT"}, {">b", "T"}}},
-      {"lines before the first header dropped", "junk\r\n\r\n>a\r\nAC\r\n", {{">a", "AC"}}},
-      {"empty line adds nothing", ">a\r\nAC\r\n\r\nGT\r\n", {{">a", "ACGT"}}},
-      {"two headers in a row", ">a\r\n>b\r\nAC\r\n>c\r\nG\r\n", {{">a", ">bAC"}, {">c", "G"}}},
+      {"wrapped bases joined", ">a\r\nACGT\r\nGG\r\n>b\r\nT\r\n", {{">a", "ACGTGG"}, {">b", "T"}}},
+      {"wrapped at 60, last record without a line end",
+       ">a\n" + std::string(60, 'A') + "\n" + std::string(60, 'C') + "\nGT\n>b\nTT\nG",
+       {{">a", std::string(60, 'A') + std::string(60, 'C') + "GT"}, {">b", "TTG"}}},
+      {"LF only", ">a\nACGT\n>b\nGG\n", {{">a", "ACGT"}, {">b", "GG"}}},
+      {"CR only", ">a\rAC\rGT\r>b\rT\r", {{">a", "ACGT"}, {">b", "T"}}},
+      {"mixed line ends", ">a\nAC\r\nGT\r>b\rT", {{">a", "ACGT"}, {">b", "T"}}},
+      {"lines before the first header dropped", "junk\r\n\r\nAC\r\n>a\r\nAC\r\n", {{">a", "AC"}}},
+      {"empty lines add nothing", ">a\r\n\r\nAC\r\n\r\nGT\r\n\r\n", {{">a", "ACGT"}}},
+      {"header after header: an empty record",
+       ">a\r\n>b\r\nAC\r\n>c\r\nG\r\n",
+       {{">a", ""}, {">b", "AC"}, {">c", "G"}}},
       {"only header is the last line", "x\r\n>a", {{">a", ""}}},
-      {"header as the last line makes no record", ">a\r\nAC\r\n>b\r\n", {{">a", "AC"}}},
+      {"header-only last record counts", ">a\r\nAC\r\n>b\r\n", {{">a", "AC"}, {">b", ""}}},
+      {"headers only", ">a\n>b\n>c", {{">a", ""}, {">b", ""}, {">c", ""}}},
       {"Ctrl-Z ends the file", ">a\r\nAC\x1aGT\r\n>b\r\nT\r\n", {{">a", "AC"}}},
+      {"Ctrl-Z right after a header", ">a\r\nAC\r\n>b\x1a\r\nT\r\n", {{">a", "AC"}, {">b", ""}}},
+      {"lower case kept as read", ">a\r\nacgT\r\nnN\r\n", {{">a", "acgTnN"}}},
       {"long header cut to 80",
-       ">" + std::string(100, 'h') + "\r\nA\r\n",
-       {{">" + std::string(79, 'h'), "A"}}},
+       ">" + std::string(100, 'h') + "\r\nA\r\n>" + std::string(300, 'k') + "\r\nC",
+       {{">" + std::string(79, 'h'), "A"}, {">" + std::string(79, 'k'), "C"}}},
       {"NUL bytes are bases", std::string(">a\r\nA\0C\r\n", 9), {{">a", std::string("A\0C", 3)}}},
+      {"a lone > is a header", ">\r\nAC\r\n", {{">", "AC"}}},
       {"short record after a long one",
        ">a\r\n" + std::string(1500, 'A') + "\r\n>b\r\nC\r\n",
        {{">a", std::string(1500, 'A')}, {">b", "C"}}},
+      {"long lines kept whole",
+       ">a\r\n" + std::string(3000, 'A') + "C\r\n" + std::string(70000, 'G') + "\r\n>b\r\nT",
+       {{">a", std::string(3000, 'A') + "C" + std::string(70000, 'G')}, {">b", "T"}}},
+      {"no header line", "ACGT\r\nGG\r\n", {}},
+      {"empty input", "", {}},
+      {"Ctrl-Z first", "\x1a>a\r\nAC\r\n", {}},
   };
   for (const Case& c : cases) {
-    Rig rig;
-    EXPECT_EQ(ReadAll(rig, c.content, '2'), c.want) << c.name;
+    EXPECT_EQ(ReadAll(c.content), c.want) << c.name;
   }
 }
 
-TEST(FastaReader, LineModeKeepsLongLinesWhole) {
+TEST(FastaReader, HostFileReadsLikeMemory) {
   Rig rig;
-  std::string bases(3000, 'A');
-  bases[2999] = 'C';
-  auto recs = ReadAll(rig, ">a\r\n" + bases + "\r\n" + bases + "\r\n>b\r\nG\r\n", '3');
-  ASSERT_EQ(recs.size(), 2u);
-  EXPECT_EQ(recs[0].bases, bases + bases);
+  const std::string content = ">a\r\nAC\r\nGT\n>b\r>c\r\nT";
+  rig.dir.Write("IN.FA", content);
+  InputFile f;
+  rig.m->OpenRead(f, "C:\\IN.FA");
+  EXPECT_EQ(ReadAll(*rig.s, f), ReadAll(content));
 }
 
-TEST(FastaReader, CharMode) {
+TEST(FastaReader, AfterTheLastRecordNothingChanges) {
+  auto s = std::make_unique<RunState>();
+  InputFile f;
+  f.Open(std::make_unique<MemorySource>(">a\r\nACG\r\n"), "C:\\IN.FA");
+  ASSERT_TRUE(PrimeFastaInput(*s, f));
+  ASSERT_TRUE(ReadFastaRecord(*s, f));
+  EXPECT_FALSE(ReadFastaRecord(*s, f));
+  EXPECT_EQ(s->CurHeader.Str(), ">a");
+  EXPECT_EQ(s->SeqLen, 3);
+  // A new input with no header: no record, and nothing of the old one pending.
+  f.Open(std::make_unique<MemorySource>("ACGT\r\n"), "C:\\B.FA");
+  EXPECT_FALSE(PrimeFastaInput(*s, f));
+  EXPECT_FALSE(ReadFastaRecord(*s, f));
+}
+
+TEST(FastaReader, ARecordBeyondTheLimitEndsTheProgramNamingIt) {
   struct Case {
     const char* name;
     std::string content;
-    std::vector<Record> want;
+    bool ends;
   } cases[] = {
-      {"header and one line", ">a\r\nACGT\r\n>b\r\nGG\r\n", {{">a", "ACGT"}, {">b", "GG"}}},
-      {"lone LF", ">a\nACGT\n>b\nGG\n", {{">a", "ACGT"}, {">b", "GG"}}},
-      // The line after the sequence line is the next header, whatever it holds.
-      {"split bases",
-       ">a\r\nAC\r\nGT\r\nTT\r\n>c\r\nG\r\n",
-       {{">a", "AC"}, {"GT", "TT"}, {">c", "G"}}},
+      {"exactly at the limit", ">ok\r\n" + std::string(60, 'A') + "\r\n" + std::string(40, 'C'),
+       false},
+      {"one base over, in the last line",
+       ">r1\r\nAC\r\n>big one\r\n" + std::string(60, 'A') + "\r\n" + std::string(41, 'C') +
+           "\r\n>r3\r\nG",
+       true},
+      {"one line over", ">big one\r\n" + std::string(101, 'A'), true},
   };
   for (const Case& c : cases) {
-    Rig rig;
-    EXPECT_EQ(ReadAll(rig, c.content, '1'), c.want) << c.name;
+    auto s = std::make_unique<RunState>();
+    s->SeqBuf.SetMaxLength(100);
+    InputFile f;
+    f.Open(std::make_unique<MemorySource>(c.content), "C:\\WORK\\IN.FA");
+    try {
+      ReadAll(*s, f);
+      EXPECT_FALSE(c.ends) << c.name << ": read on past the limit";
+    } catch (const ProgramExit& e) {
+      EXPECT_TRUE(c.ends) << c.name;
+      EXPECT_EQ(e.code, kErrHeapOverflow) << c.name;
+      EXPECT_EQ(e.message,
+                "Runtime error 203: heap overflow error: record \">big one\" holds more than 100 "
+                "bases: C:\\WORK\\IN.FA")
+          << c.name;
+    }
   }
-}
-
-TEST(FastaReader, CharModeReadsLongRecordsWhole) {
-  Rig rig;
-  std::string bases(5000, 'G');
-  auto recs = ReadAll(rig, ">a\r\n" + bases + "\r\n>b\r\nA\r\n", '1');
-  ASSERT_EQ(recs.size(), 2u);
-  EXPECT_EQ(recs[0].bases, bases);
-  EXPECT_EQ(recs[1].bases, "A");
-}
-
-TEST(FastaReader, NoHeaderLine) {
-  Rig rig;
-  EXPECT_TRUE(ReadAll(rig, "ACGT\r\nGG\r\n", '2').empty());
-  EXPECT_TRUE(ReadAll(rig, "", '2').empty());
 }
 
 TEST(FastaWriter, SixtyBasesALine) {

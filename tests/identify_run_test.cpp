@@ -33,7 +33,6 @@ struct IdentifyRig {
     s.WorkDir = "C:\\WORK\\";
     s.VSearchSpan = 180;
     s.JSearchSpan = 37;
-    s.MenuKey = '2';
   }
   // Keys up to the input file: the start screen, the two database loaders
   // (each a prompt and a pick), the input prompt, the directory, the file.
@@ -184,7 +183,6 @@ TEST(IdentificationRun, ProgressEveryThousandRecords) {
   s->HeaderTemplate = kHeaderTemplate;
   s->VSearchSpan = 180;
   s->JSearchSpan = 37;
-  s->MenuKey = '2';
   InputFile in;
   ASSERT_EQ(in.OpenHost(t.rig.dir.At("WORK/IN.FA"), "IN.FA"), 0);
   OutputFile out;

@@ -158,7 +158,6 @@ struct SubsetResult {
 SubsetResult RunOn(std::string_view content, std::string_view query) {
   Rig rig;
   rig.dir.Write("IN.FA", content);
-  rig.s->MenuKey = '3';
   InputFile in;
   OutputFile out;
   rig.m->OpenRead(in, "C:\\IN.FA");

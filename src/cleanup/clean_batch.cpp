@@ -37,13 +37,11 @@ void BuildCleanHeader(std::string_view raw, std::string_view origin,
 
 CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
                          const CleanProgress& progress) {
-  s.MenuKey = '1';  // a record is a header and exactly one sequence line
   const bool filter = !o.Contaminant.empty() && out.Contam != nullptr;
   const int32_t trim = o.ChainChoice == '1' ? o.CleanTrim : 0;
   CleanCounts c;
   Text80 clean;
-  do {
-    ReadFastaRecord(s, in);
+  while (ReadFastaRecord(s, in)) {
     // The first test that matches decides; lengths are those of the record as read.
     if (s.SeqLen < o.MinLen) {
       WriteFastaRecord(s, 1, s.SeqLen, *out.Short);
@@ -67,16 +65,13 @@ CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, cons
     if (c.TotalCount % kProgressStep == 0 && progress) {
       progress(c.TotalCount);
     }
-  } while (!in.Eof());
+  }
   return c;
 }
 
 CleanCounts CleanUpSequencesBatch(RunState& s, const CleanOptions& o, InputFile& in,
                                   const CleanOutputs& out, const CleanProgress& progress) {
-  s.MenuKey = '1';
-  if (!PrimeFastaInput(s, in)) {
-    return {};
-  }
+  PrimeFastaInput(s, in);
   return CleanRecords(s, o, in, out, progress);
 }
 

@@ -48,7 +48,7 @@ void BuildCleanHeader(std::string_view raw, std::string_view origin,
                       std::string_view header_template, Text80& out);
 
 // The record loop over an input already primed (NextHeader holds its first
-// header): at least one record is read. Reads in CharMode.
+// header, or is empty when the input has none).
 CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
                          const CleanProgress& progress = {});
 

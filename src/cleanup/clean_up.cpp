@@ -244,7 +244,6 @@ void CleanUpSequences(Machine& m, RunState& s) {
     m.Create(ContamFile, dir + kContamName);
   }
 
-  s.MenuKey = '1';
   const bool has_header = PrimeFastaInput(s, s.InFile);
 
   const Text255 CurrentOrigin;  // a raw file has no label to keep

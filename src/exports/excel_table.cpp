@@ -175,17 +175,14 @@ int32_t ExportExcelTableBatch(RunState& s, InputFile& in, OutputFile& out, std::
                               const ExportProgress& progress) {
   out.WriteLn(kExcelTitle);
   int32_t RowNumber = 0;
-  if (!PrimeFastaInput(s, in)) {
-    return RowNumber;
-  }
-  do {
-    ReadFastaRecord(s, in);
+  PrimeFastaInput(s, in);
+  while (ReadFastaRecord(s, in)) {
     ++RowNumber;
     WriteExcelRow(s, RowNumber, Strain, out);
     if (RowNumber % kProgressStep == 0 && progress) {
       progress(RowNumber);
     }
-  } while (!in.Eof());
+  }
   return RowNumber;
 }
 

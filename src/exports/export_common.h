@@ -18,9 +18,4 @@ constexpr std::string_view kAnalyzedLabel = "No. of sequences analyzed: ";
 void WriteDecimal(OutputFile& out, int32_t value);
 std::string_view Decimal(int32_t value, char (&buf)[12]);
 
-// A FASTA header line: one whose first character is ">".
-inline bool IsHeader(std::string_view line) {
-  return !line.empty() && line.front() == '>';
-}
-
 }  // namespace norva::exports

@@ -5,6 +5,7 @@
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "shell/fasta.h"
 #include "shell/prompts.h"
 #include "shell/sequence.h"
 
@@ -21,41 +22,17 @@ constexpr int kSeqWidth = 5;
 }  // namespace
 
 int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out) {
-  Text255 Line;
-  while (!in.Eof()) {
-    std::string_view l = in.ReadLine(Text255::kCapacity);
-    if (exports::IsHeader(l)) {
-      Line = l;
-      break;
-    }
-  }
   out.WriteLn(kPlainTitle);
   int32_t RowNumber = 0;
-  while (!in.Eof()) {
-    s.SeqBuf.Reset(s.SeqLen);
-    s.SeqLen = 0;
-    int32_t NextPos = 1;
+  PrimeFastaInput(s, in);
+  while (ReadFastaRecord(s, in)) {
     ++RowNumber;
     exports::WriteDecimal(out, RowNumber);
     out.Write(',');
-    out.Write(header::Field(Line, kExpPos, kExpWidth));
+    out.Write(header::Field(s.CurHeader.View(), kExpPos, kExpWidth));
     out.Write(',');
-    out.Write(header::Field(Line, kSeqPos, kSeqWidth));
+    out.Write(header::Field(s.CurHeader.View(), kSeqPos, kSeqWidth));
     out.Write(',');
-    // The first line after the header is bases whatever it holds, as in the
-    // record reader; sequence lines are kept whole.
-    for (bool first = true;; first = false) {
-      std::string_view l = in.ReadLine();
-      if (!first && exports::IsHeader(l)) {
-        Line = l;
-        break;
-      }
-      NextPos = s.SeqBuf.Append(NextPos, l);
-      if (in.Eof()) {
-        break;
-      }
-    }
-    s.SeqLen = NextPos - 1;
     ReverseComplement(s);
     out.WriteLn(std::string_view(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
                                  static_cast<std::size_t>(s.SeqLen)));

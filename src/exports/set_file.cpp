@@ -4,6 +4,7 @@
 #include "exports/export_common.h"
 #include "identify/annotated_header.h"
 #include "picker/file_dialogs.h"
+#include "shell/fasta.h"
 #include "shell/prompts.h"
 
 namespace norva {
@@ -21,27 +22,19 @@ constexpr int kDescriptionWidth = 66;
 
 int32_t ExportSetFileBatch(InputFile& in, OutputFile& out) {
   Text255 Line;
-  while (!in.Eof()) {
-    std::string_view l = in.ReadLine(Text255::kCapacity);
-    if (exports::IsHeader(l)) {
-      Line = l;
-      break;
-    }
-  }
+  bool have_record = SkipToHeader(in, Line);
   int32_t RecordCount = 0;
-  while (!in.Eof() && RecordCount < kSetFileMaxRecords) {
+  while (have_record && RecordCount < kSetFileMaxRecords) {
     out.WriteLn(header::Field(Line, kSetNamePos, kSetNameWidth));
     out.WriteLn(kSetType);
     out.WriteLn(header::Field(Line, kDescriptionPos, kDescriptionWidth));
     // Sequence lines are copied whole, with their own line breaks.
-    do {
-      std::string_view l = in.ReadLine();
-      if (exports::IsHeader(l)) {
-        Line = l;
-        break;
-      }
-      out.WriteLn(l);
-    } while (!in.Eof());
+    std::string_view bases;
+    FastaLine kind;
+    while ((kind = ReadFastaLine(in, bases, Line)) == FastaLine::Bases) {
+      out.WriteLn(bases);
+    }
+    have_record = kind == FastaLine::Header;
     out.WriteLn();
     ++RecordCount;
   }

@@ -9,6 +9,7 @@
 #include "picker/file_dialogs.h"
 #include "reference/jdb.h"
 #include "reference/vdb.h"
+#include "shell/fasta.h"
 #include "shell/prompts.h"
 
 namespace norva {
@@ -22,18 +23,6 @@ constexpr int kLabelWidth = 4;
 
 using VJMatrix = std::array<std::array<int32_t, kMaxJEntries>, kMaxVEntries>;
 
-// Reads lines until a header line, which goes into `Line`; false at the end.
-bool NextHeaderLine(InputFile& in, Text255& Line) {
-  while (!in.Eof()) {
-    std::string_view l = in.ReadLine(Text255::kCapacity);
-    if (exports::IsHeader(l)) {
-      Line = l;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int32_t BuildVJTableBatch(const RunState& s, InputFile& in, OutputFile& out,
@@ -41,10 +30,8 @@ int32_t BuildVJTableBatch(const RunState& s, InputFile& in, OutputFile& out,
   VJMatrix VJCounts{};
   int32_t CountedRecords = 0;
   Text255 Line;
-  NextHeaderLine(in, Line);
-  // A header counts when the file goes on after it, so a header on the last
-  // line never does.
-  while (!in.Eof()) {
+  // Only the headers matter; a header on the file's last line is a record too.
+  while (SkipToHeader(in, Line)) {
     if (header::FunctionCode(Line) != header::kUnidentified) {
       const int32_t v = header::VNumber(Line);
       const int32_t j = header::JNumber(Line);
@@ -57,7 +44,6 @@ int32_t BuildVJTableBatch(const RunState& s, InputFile& in, OutputFile& out,
         }
       }
     }
-    NextHeaderLine(in, Line);
   }
 
   const int vcount = std::clamp<int>(s.VCount, 0, kMaxVEntries);

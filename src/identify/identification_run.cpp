@@ -123,9 +123,7 @@ void RunIdentification(Machine& m, RunState& s) {
 
   s.CurHeader.Clear();
   const bool has_header = PrimeFastaInput(s, s.InFile);
-  // Without a header line, NextHeader still holds another file's header.
-  AskOriginField(m, s, has_header ? header::Origin(s.NextHeader.View()) : std::string_view(),
-                 s.OriginName);
+  AskOriginField(m, s, header::Origin(s.NextHeader.View()), s.OriginName);
 
   m.WriteLn();
   m.WriteLn(kWorking);

@@ -78,25 +78,21 @@ void IdentifyRecords(RunState& s, InputFile& in, OutputFile& out, IdentifyCounte
                      const IdentifyProgress& progress, GeneSearch::Kind kind) {
   auto g = std::make_unique<GeneSearch>(s, kind);
   RecordResults r;
-  // At least the record after the first header; the last one is the one in
-  // which the reader reached the end.
-  do {
-    ReadFastaRecord(s, in);
+  while (ReadFastaRecord(s, in)) {
     IdentifyRecord(s, *g, r, c);
     WriteFastaRecord(s, 1, s.SeqLen, out);
     ++c.SeqCount;
     if (c.SeqCount % kProgressStep == 0 && progress) {
       progress(c.SeqCount);
     }
-  } while (!in.Eof());
+  }
 }
 
 IdentifyCounters RunIdentificationBatch(RunState& s, InputFile& in, OutputFile& out,
                                         const IdentifyProgress& progress, GeneSearch::Kind kind) {
   IdentifyCounters c;
-  if (PrimeFastaInput(s, in)) {
-    IdentifyRecords(s, in, out, c, progress, kind);
-  }
+  PrimeFastaInput(s, in);
+  IdentifyRecords(s, in, out, c, progress, kind);
   return c;
 }
 

@@ -24,6 +24,8 @@ std::string IoErrorText(int code) {
       return "disk write error";
     case kErrFileNotOpen:
       return "file not open";
+    case kErrHeapOverflow:
+      return "heap overflow error";
     default:
       return "I/O error";
   }

@@ -18,6 +18,7 @@ enum DosError : int {
   kErrReadFault = 100,
   kErrWriteFault = 101,
   kErrFileNotOpen = 103,
+  kErrHeapOverflow = 203,
 };
 
 struct ProgramExit {

@@ -1,53 +1,90 @@
 #include "shell/fasta.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/io_error.h"
 
 namespace norva {
 
-bool PrimeFastaInput(RunState& s, InputFile& F) {
-  while (!F.Eof()) {
-    std::string_view line = F.ReadLine(kLineMax);
-    if (!line.empty() && line[0] == '>') {
-      s.NextHeader = line.substr(0, kHeaderMax);
-      return true;
-    }
+namespace {
+
+[[noreturn]] void RaiseRecordTooLong(const RunState& s, const InputFile& F) {
+  std::string msg = "Runtime error " + std::to_string(kErrHeapOverflow) + ": " +
+                    IoErrorText(kErrHeapOverflow) + ": record \"" + s.CurHeader.Str() +
+                    "\" holds more than " + std::to_string(s.SeqBuf.MaxLength()) + " bases";
+  if (!F.Name().empty()) {
+    msg += ": ";
+    msg += F.Name();
   }
-  return false;
+  throw ProgramExit{kErrHeapOverflow, msg};
 }
 
-void ReadFastaRecord(RunState& s, InputFile& F) {
-  s.CurHeader = s.NextHeader;
-  s.SeqBuf.Reset(s.SeqLen);
-  int32_t next = 1;
-  // Copied at once: a later end-of-file test may refill the read buffer.
-  Text80 last;
-  if (!F.Eof()) {
-    if (s.MenuKey == '1') {
-      std::string_view seq = F.ReadLine();
-      next = s.SeqBuf.Append(next, seq);
-      // The line after the sequence line is the next header, whatever it holds.
-      if (!F.Eof()) {
-        last = F.ReadLine(kLineMax).substr(0, kHeaderMax);
-      }
-    } else {
-      for (bool first = true;; first = false) {
-        std::string_view line = F.ReadLine();
-        // The first line is always bases, even when it begins with ">".
-        if (!first && !line.empty() && line[0] == '>') {
-          last = line.substr(0, kHeaderMax);
-          break;
-        }
-        next = s.SeqBuf.Append(next, line);
-        if (F.Eof()) {
-          break;
-        }
-      }
+}  // namespace
+
+FastaLine ReadFastaLine(InputFile& F, std::string_view& bases, Text255& header) {
+  if (F.Eof()) {
+    return FastaLine::End;
+  }
+  std::string_view line = F.ReadLine();
+  if (IsHeaderLine(line)) {
+    header = line;
+    return FastaLine::Header;
+  }
+  bases = line;
+  return FastaLine::Bases;
+}
+
+bool SkipToHeader(InputFile& F, Text255& header) {
+  std::string_view bases;
+  for (;;) {
+    switch (ReadFastaLine(F, bases, header)) {
+      case FastaLine::Header:
+        return true;
+      case FastaLine::End:
+        return false;
+      case FastaLine::Bases:
+        break;
     }
   }
-  if (!F.Eof()) {
-    s.NextHeader = last;
+}
+
+bool PrimeFastaInput(RunState& s, InputFile& F) {
+  Text255 header;
+  const bool found = SkipToHeader(F, header);
+  s.NextHeader = header.View().substr(0, kHeaderMax);
+  return found;
+}
+
+bool ReadFastaRecord(RunState& s, InputFile& F) {
+  if (s.NextHeader.empty()) {
+    return false;
   }
-  s.SeqLen = next - 1;
+  s.CurHeader = s.NextHeader;
+  s.NextHeader.Clear();
+  s.SeqBuf.Reset(s.SeqLen);
+  s.SeqLen = 0;
+  int32_t next = 1;
+  Text255 header;
+  std::string_view bases;
+  for (;;) {
+    FastaLine kind = ReadFastaLine(F, bases, header);
+    if (kind == FastaLine::Header) {
+      s.NextHeader = header.View().substr(0, kHeaderMax);
+      break;
+    }
+    if (kind == FastaLine::End) {
+      break;
+    }
+    if (!s.SeqBuf.Fits(next, bases.size())) {
+      RaiseRecordTooLong(s, F);
+    }
+    next = s.SeqBuf.Append(next, bases);
+    // Kept in step, so the next record clears what this one stored even when
+    // the report above ends the program midway.
+    s.SeqLen = next - 1;
+  }
+  return true;
 }
 
 void WriteFastaRecord(const RunState& s, int32_t From, int32_t Till, OutputFile& F) {

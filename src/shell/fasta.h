@@ -1,8 +1,9 @@
 #pragma once
-// FASTA records between files and the record state. The clean-up (menu key 1)
-// reads a record as exactly a header and one sequence line (CharMode); every
-// other operation reads all sequence lines up to the next header (LineMode).
-// No bases are lost: lines are kept whole and SeqBuf grows.
+// FASTA records between files and the record state. Every reader keeps one
+// rule: a line whose first character is ">" begins a record, and every line
+// after it, up to the next such line or the end of the file, holds its bases,
+// kept whole. A header with no bases is a record of 0 bases, the file's last
+// line included. Lines before the first header belong to no record.
 
 #include <cstdint>
 
@@ -12,13 +13,36 @@
 namespace norva {
 
 constexpr std::size_t kHeaderMax = 80;
-constexpr std::size_t kLineMax = 255;
 
-// Reads lines until one starting with ">" and puts it, cut to 80, into
-// NextHeader. Returns false when the input holds no header line (the file is
-// then at its end).
+inline bool IsHeaderLine(std::string_view line) {
+  return !line.empty() && line.front() == '>';
+}
+
+enum class FastaLine { Bases, Header, End };
+
+// Reads one line. A header line goes into `header`, cut to 255 characters
+// (Header); any other line is bases, in `bases` and valid until the next read
+// (Bases); at the end of the file nothing is read (End).
+FastaLine ReadFastaLine(InputFile& F, std::string_view& bases, Text255& header);
+
+// Reads lines up to and including the next header line, which goes into
+// `header`. False at the end of the file when no header came.
+bool SkipToHeader(InputFile& F, Text255& header);
+
+// Readies the record state for a new input: its first header, cut to 80, goes
+// into NextHeader. False when the input holds no header line; NextHeader is
+// then empty and no record follows.
 bool PrimeFastaInput(RunState& s, InputFile& F);
-void ReadFastaRecord(RunState& s, InputFile& F);
+
+// Reads the record that NextHeader begins. False, with the record state left
+// alone, when none is pending: after the last record, or when priming found no
+// header. Otherwise NextHeader moves into CurHeader, the record's bases fill
+// SeqBuf and SeqLen (0 for a header followed by a header or by the end), and
+// the following header, cut to 80, goes into NextHeader, which is empty after
+// the last record. A record of more bases than SeqBuf may hold ends the
+// program with error 203, naming the record and the file; nothing is cut.
+bool ReadFastaRecord(RunState& s, InputFile& F);
+
 // Writes CurHeader, then SeqBuf[From..Till] in lines of 60.
 void WriteFastaRecord(const RunState& s, int32_t From, int32_t Till, OutputFile& F);
 

@@ -27,11 +27,19 @@ class SeqBuffer {
   }
   // A record never holds more bases than this, so positions stay in 32 bits.
   static constexpr int32_t kMaxLength = 1 << 30;
+  int32_t MaxLength() const { return max_length_; }
+  // Tests lower the limit to reach it without gigabytes of input.
+  void SetMaxLength(int32_t n) { max_length_ = std::clamp(n, 0, kMaxLength); }
+  // Whether `n` bases stored from position `pos` on stay within the limit.
+  bool Fits(int32_t pos, std::size_t n) const {
+    return pos >= 1 && pos - 1 <= max_length_ &&
+           n <= static_cast<std::size_t>(max_length_ - (pos - 1));
+  }
 
   // Stores `bytes` from position `pos` on, growing the buffer as needed, and
-  // returns the position after them. Bases past kMaxLength are not stored.
+  // returns the position after them. Bases past the limit are not stored.
   int32_t Append(int32_t pos, std::string_view bytes) {
-    std::size_t room = pos > kMaxLength ? 0 : static_cast<std::size_t>(kMaxLength - pos + 1);
+    std::size_t room = pos > max_length_ ? 0 : static_cast<std::size_t>(max_length_ - pos + 1);
     int32_t n = static_cast<int32_t>(std::min(bytes.size(), room));
     if (n <= 0) {
       return pos;
@@ -71,6 +79,7 @@ class SeqBuffer {
 
  private:
   std::vector<uint8_t> bytes_;
+  int32_t max_length_ = kMaxLength;
 };
 
 }  // namespace norva

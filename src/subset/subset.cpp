@@ -128,13 +128,8 @@ bool RecordMatches(const RunState& s, const SubsetQuery& q) {
 SubsetCounts ExtractSubsetBatch(RunState& s, InputFile& in, OutputFile& out, const SubsetQuery& q,
                                 const SubsetProgress& progress) {
   SubsetCounts c;
-  if (!PrimeFastaInput(s, in)) {
-    return c;
-  }
-  // The test follows each record, so a file whose one header is its last line
-  // still gives a record.
-  do {
-    ReadFastaRecord(s, in);
+  PrimeFastaInput(s, in);
+  while (ReadFastaRecord(s, in)) {
     if (RecordMatches(s, q)) {
       WriteFastaRecord(s, 1, s.SeqLen, out);
       ++c.WrittenCount;
@@ -143,7 +138,7 @@ SubsetCounts ExtractSubsetBatch(RunState& s, InputFile& in, OutputFile& out, con
     if (c.ReadCount % kProgressStep == 0 && progress) {
       progress(c.ReadCount);
     }
-  } while (!in.Eof());
+  }
   return c;
 }
 

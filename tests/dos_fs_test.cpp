@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,40 +51,64 @@ std::string Find(DosFs& fs, std::string_view mask_path, uint8_t mask) {
 TEST(DosNames, ValidNamesUpperCasedOthersAliased) {
   ScratchDir dir;
   for (const char* name : {"run1.fa", "README", "readme", "Long File Name.fasta", "a.b.c", "abc.",
-                           "My File.txt", "MYFILE~1.TXT", "+++.x", "ab+c.fa", "ok.seq"}) {
+                           "My File.txt", "MY7F65~1.TXT", "+++.x", "ab+c.fa", "ok.seq"}) {
     dir.Write(name, "x");
   }
+  // An alias: two legal characters, four hex digits of the name's hash, "~1",
+  // up to three characters of the last extension.
   std::map<std::string, std::string> want = {
       {"RUN1.FA", "run1.fa"},
       {"README", "README"},    // the first in byte order keeps the name
-      {"README~1", "readme"},  // its twin in another case gets an alias
-      {"LONGFI~1.FAS", "Long File Name.fasta"},
-      {"AB~1.C", "a.b.c"},  // base before the last dot, last extension
-      {"ABC~1", "abc."},
-      {"MYFILE~1.TXT", "MYFILE~1.TXT"},  // a valid name is never taken by an alias
-      {"MYFILE~2.TXT", "My File.txt"},
-      {"_~1.X", "+++.x"},
-      {"ABC~1.FA", "ab+c.fa"},
+      {"REEAA0~1", "readme"},  // its twin in another case gets an alias
+      {"LOFA99~1.FAS", "Long File Name.fasta"},
+      {"AB8501~1.C", "a.b.c"},  // base before the last dot, last extension
+      {"AB810B~1", "abc."},
+      {"MY7F65~1.TXT", "MY7F65~1.TXT"},  // a valid name is never taken by an alias,
+      {"MY7F65~2.TXT", "My File.txt"},   // which takes the next number instead
+      {"_1676~1.X", "+++.x"},
+      {"AB6951~1.FA", "ab+c.fa"},
       {"OK.SEQ", "ok.seq"},
   };
   EXPECT_EQ(NamesOf(dir.Path()), want);
   EXPECT_EQ(NamesOf(dir.Path()), want) << "the same listing gives the same aliases";
 }
 
-TEST(DosNames, AnAliasKeepsNamingTheSameEntryWhenSiblingsComeAndGo) {
-  // A working directory chosen under an alias must not move to a sibling that
-  // sorts before it and appears later in the session.
+TEST(DosNames, AddingFilesNeverMovesAnAlias) {
+  // Each listing below is a new run: nothing is remembered between them.
   ScratchDir dir;
-  dir.MakeDir("experiment_b");
-  dir.Write("experiment_b/RUN.FA", "x");
+  dir.Write("sample_bbb_long.fa", "bbb");
+  dir.Write("run_232_long.fa", "232");
+  const std::map<std::string, std::string> before = NamesOf(dir.Path());
+  ASSERT_EQ(before.at("SAAB1A~1.FA"), "sample_bbb_long.fa");
+  ASSERT_EQ(before.at("RU1F80~1.FA"), "run_232_long.fa");
+  // Siblings that sort first or share the first characters move nothing. The
+  // one exception is a name with the same hash (run_219, one pair in 65536 of
+  // names alike in their first two characters and extension): the first of
+  // the two in host order keeps ~1, the other takes the next number.
+  for (const char* name :
+       {"sample_aaa_long.fa", "sample_bba_long.fa", "a.fa", "run_219_long.fa", "sample_b.fa"}) {
+    dir.Write(name, "new");
+  }
+  std::map<std::string, std::string> after = NamesOf(dir.Path());
+  EXPECT_EQ(after.at("SAAB1A~1.FA"), "sample_bbb_long.fa");
+  EXPECT_EQ(after.at("RU1F80~1.FA"), "run_219_long.fa") << "the first in host order";
+  EXPECT_EQ(after.at("RU1F80~2.FA"), "run_232_long.fa");
+}
+
+TEST(DosNames, AnAliasKeepsNamingTheSameEntryWhenSiblingsComeAndGo) {
+  // In one session even a collision never moves an alias: a working directory
+  // chosen under an alias must not move to a sibling that appears later.
+  ScratchDir dir;
+  dir.MakeDir("run_185_long");
+  dir.Write("run_185_long/RUN.FA", "x");
   DosFs fs(dir.Path(), dir.Path());
-  ASSERT_EQ(fs.ChangeDir("C:\\EXPERI~1"), 0);
-  dir.MakeDir("experiment_a");
-  dir.Write("EXPERI~2", "a file whose own name is the next alias");
+  ASSERT_EQ(fs.ChangeDir("C:\\RU9512~1"), 0);
+  dir.MakeDir("run_109_long");  // the same first alias, and first in host order
+  dir.Write("RU9512~2", "a file whose own name is the next alias");
   std::string host;
-  ASSERT_EQ(fs.ResolveExisting("C:\\EXPERI~1\\RUN.FA", host), 0);
-  EXPECT_EQ(host, dir.At("experiment_b/RUN.FA"));
-  EXPECT_EQ(fs.CurrentDir(), "C:\\EXPERI~1");
+  ASSERT_EQ(fs.ResolveExisting("C:\\RU9512~1\\RUN.FA", host), 0);
+  EXPECT_EQ(host, dir.At("run_185_long/RUN.FA"));
+  EXPECT_EQ(fs.CurrentDir(), "C:\\RU9512~1");
   DosSearch search;
   DosDirEntry e;
   std::map<std::string, std::string> names;
@@ -91,9 +116,37 @@ TEST(DosNames, AnAliasKeepsNamingTheSameEntryWhenSiblingsComeAndGo) {
        err = fs.FindNext(search, e)) {
     names[e.name] = e.host_name;
   }
-  EXPECT_EQ(names["EXPERI~1"], "experiment_b");
-  EXPECT_EQ(names["EXPERI~2"], "EXPERI~2");
-  EXPECT_EQ(names["EXPERI~3"], "experiment_a");
+  EXPECT_EQ(names["RU9512~1"], "run_185_long");
+  EXPECT_EQ(names["RU9512~2"], "RU9512~2");
+  EXPECT_EQ(names["RU9512~3"], "run_109_long");
+}
+
+TEST(DosNames, ThousandsOfLongNamesListInOnePassAndThePollIsCalled) {
+  // Names that all share their first characters once cost a search from ~1
+  // each; now every name gets its own alias, and a poll can end the listing.
+  ScratchDir dir;
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    dir.Write("experiment_sample_" + std::to_string(i) + ".fasta", "");
+  }
+  std::vector<DosDirEntry> entries = DosFs::ListHostDir(dir.Path());
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kFiles));
+  std::set<std::string> names;
+  for (const DosDirEntry& e : entries) {
+    EXPECT_EQ(e.name.substr(0, 2), "EX") << e.host_name;
+    names.insert(e.name);
+  }
+  EXPECT_EQ(names.size(), entries.size()) << "every alias names one entry";
+  int polls = 0;
+  struct Stop {};
+  EXPECT_THROW(DosFs::ListHostDir(dir.Path(), nullptr,
+                                  [&polls] {
+                                    if (++polls == 2) {
+                                      throw Stop{};
+                                    }
+                                  }),
+               Stop);
+  EXPECT_EQ(polls, 2);
 }
 
 TEST(DosNames, Valid83) {
@@ -131,7 +184,7 @@ TEST(DosNames, NonAsciiHostNamesMeetTheProgramInCp437) {
   std::vector<DosDirEntry> entries = DosFs::ListHostDir(dir.Path());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "CAF\x82.FA");
-  EXPECT_EQ(entries[1].name, "_~1.FA");
+  EXPECT_EQ(entries[1].name, "_DD46~1.FA");
 }
 
 TEST(DosNames, WildcardMatch) {
@@ -204,9 +257,9 @@ TEST(DosSearchTest, AttributeMasksAndDotEntries) {
   } cases[] = {
       // Normal files always match; read-only does not filter.
       {"*.FA", 0x00, "A.FA:20 RO.FA:21"},
-      {"*.FA", attr::kHidden, "A.FA:20 H~1.FA:22 RO.FA:21"},
+      {"*.FA", attr::kHidden, "A.FA:20 H0AE3~1.FA:22 RO.FA:21"},
       {"*.*", attr::kDirectory, ". :10 .. :10 A.FA:20 RO.FA:21 SUB:10"},
-      {"*.*", attr::kAny, ". :10 .. :10 A.FA:20 GIT~1:12 H~1.FA:22 RO.FA:21 SUB:10"},
+      {"*.*", attr::kAny, ". :10 .. :10 A.FA:20 GIF474~1:12 H0AE3~1.FA:22 RO.FA:21 SUB:10"},
       {"C:\\WORK\\*.FA", 0x00, "A.FA:20 RO.FA:21"},
       {"c:\\work\\A.*", 0x00, "A.FA:20"},
       {"C:\\*.*", attr::kAny, "TOP.FA:20 WORK:10"},  // no dot entries at the root
@@ -265,15 +318,15 @@ TEST(DosPaths, ResolveExistingByNameAliasAnyCase) {
     int err;
     const char* host;  // below the scratch directory
   } cases[] = {
-      {"C:\\DATASE~1\\RUN1.FA", 0, "Data Sets/run1.fa"},
-      {"c:\\datase~1\\run1.fa", 0, "Data Sets/run1.fa"},
-      {"\\DATASE~1\\LONGNA~1.FAS", 0, "Data Sets/Long Name.fasta"},
+      {"C:\\DA7A54~1\\RUN1.FA", 0, "Data Sets/run1.fa"},
+      {"c:\\da7a54~1\\run1.fa", 0, "Data Sets/run1.fa"},
+      {"\\DA7A54~1\\LO7E20~1.FAS", 0, "Data Sets/Long Name.fasta"},
       {"C:\\Data Sets\\Run1.FA", 0, "Data Sets/run1.fa"},  // the host name in any case
-      {"..\\DATASE~1\\RUN1.FA", 0, "Data Sets/run1.fa"},
-      {"C:\\DATASE~1\\RUN2.FA", kErrFileNotFound, ""},
+      {"..\\DA7A54~1\\RUN1.FA", 0, "Data Sets/run1.fa"},
+      {"C:\\DA7A54~1\\RUN2.FA", kErrFileNotFound, ""},
       {"C:\\NONE\\RUN1.FA", kErrPathNotFound, ""},
-      {"C:\\DATASE~1", kErrAccessDenied, ""},
-      {"C:\\DATASE~1\\RUN1.FA\\", kErrPathNotFound, ""},  // a file is no directory
+      {"C:\\DA7A54~1", kErrAccessDenied, ""},
+      {"C:\\DA7A54~1\\RUN1.FA\\", kErrPathNotFound, ""},  // a file is no directory
       {"D:\\RUN1.FA", kErrPathNotFound, ""},
   };
   for (const Case& c : cases) {
@@ -301,8 +354,10 @@ TEST(DosPaths, CreateRules) {
       {"NEW.FA", 0, "WORK/NEW.FA"},  // as the program spells it
       {"C:\\WORK\\New.Fa", 0, "WORK/New.Fa"},
       {"OLD.FA", 0, "WORK/old.fa"},             // the entry in another case is replaced
-      {"LONGNA~1.FA", 0, "WORK/Long Name.fa"},  // and so is one named by its alias
-      {"LOCKED.FA", kErrAccessDenied, ""},      // read-only stays as it is
+      {"LO2FA2~1.FA", 0, "WORK/Long Name.fa"},  // and so is one named by its alias
+      {"A.", 0, "WORK/A"},                      // a trailing dot is no part of a DOS name
+      {"C:\\WORK\\OLD.FA.", 0, "WORK/old.fa"},
+      {"LOCKED.FA", kErrAccessDenied, ""},  // read-only stays as it is
       {"SUB", kErrAccessDenied, ""},
       {"C:\\NONE\\X.FA", kErrPathNotFound, ""},
       {"C:\\WORK\\", kErrPathNotFound, ""},
@@ -327,13 +382,13 @@ TEST(DosPaths, ChangeDirTakesDosNamesAndOnlyDriveC) {
     const char* after;
   } cases[] = {
       {"c:\\work", 0, "C:\\WORK"},
-      {"MYDATA~1", 0, "C:\\WORK\\MYDATA~1"},
+      {"MY5568~1", 0, "C:\\WORK\\MY5568~1"},
       {"..", 0, "C:\\WORK"},
       {"\\", 0, "C:\\"},
       {"C:\\NONE", kErrPathNotFound, "C:\\"},
       {"D:\\", kErrInvalidDrive, "C:\\"},
       {"A:\\", kErrInvalidDrive, "C:\\"},
-      {"C:\\WORK\\MY DATA\\", 0, "C:\\WORK\\MYDATA~1"},
+      {"C:\\WORK\\MY DATA\\", 0, "C:\\WORK\\MY5568~1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fs.ChangeDir(c.path), c.err) << c.path;

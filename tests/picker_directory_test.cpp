@@ -56,8 +56,8 @@ TEST(ListDirectories, FixedEntriesThenSortedSubdirectories) {
                         "Root.Dir    ",
                         "New.Drive   ",
                         "DATA        ",
-                        "GIT~1       ",
-                        "MYRUNS~1    ",
+                        "GIF474~1    ",
+                        "MY7EB0~1    ",
                         "OLD     .DAT"};
   EXPECT_EQ(rig.Row(1), want[0]);
   for (int r = 2; r <= 9; ++r) {
@@ -66,7 +66,7 @@ TEST(ListDirectories, FixedEntriesThenSortedSubdirectories) {
   EXPECT_EQ(rig.Row(10), "");
   Text255 name;
   const char* back[] = {"This.Dir.OK", "Back.One.Dir", "Root.Dir", "New.Drive",
-                        "DATA",        "GIT~1",        "MYRUNS~1", "OLD.DAT"};
+                        "DATA",        "GIF474~1",        "MY7EB0~1", "OLD.DAT"};
   for (int n = 1; n <= 8; ++n) {
     ReadCellName(*rig.m, *rig.s, static_cast<uint8_t>(n), name);
     EXPECT_EQ(name.View(), back[n - 1]);
@@ -173,8 +173,8 @@ TEST(ChooseDirectory, StartFormsAndMoves) {
       {"a long name through its alias",
        "C:\\WORK",
        [](ScriptedBackend& k) { Pick(Pick(k, 6), 5).Enter(); },
-       "C:\\WORK\\MYRUNS~1\\IN\\",
-       {"C:\\WORK\\", "C:\\WORK\\MYRUNS~1\\", "C:\\WORK\\MYRUNS~1\\IN\\"}},
+       "C:\\WORK\\MY7EB0~1\\IN\\",
+       {"C:\\WORK\\", "C:\\WORK\\MY7EB0~1\\", "C:\\WORK\\MY7EB0~1\\IN\\"}},
       {"Esc lists the same directory again",
        "C:\\WORK",
        [](ScriptedBackend& k) { k.Down().Esc().Enter(); },

@@ -171,7 +171,7 @@ TEST(PickFile, PicksOpensAndClears) {
     std::string name;
   } cases[] = {
       {[](ScriptedBackend& k) { k.Enter(); }, "ABC.FA"},
-      {[](ScriptedBackend& k) { k.Down().Enter(); }, "LONGFI~1.FA"},
+      {[](ScriptedBackend& k) { k.Down().Enter(); }, "LOE6C1~1.FA"},
       {[](ScriptedBackend& k) { k.Down().Down().Type("x").Enter(); }, "RUN1.FA"},
       {[](ScriptedBackend& k) { k.Down().Esc(); }, ""},
   };
@@ -187,14 +187,14 @@ TEST(PickFile, PicksOpensAndClears) {
     std::vector<std::string> shown = Lines(rig.keys.WaitScreens().at(0));
     EXPECT_EQ(shown[0], "Directory for: C:\\WORK\\*.FA");
     EXPECT_EQ(shown[1], "ABC     .FA \xde");
-    EXPECT_EQ(shown[2], "LONGFI~1.FA \xde");
+    EXPECT_EQ(shown[2], "LOE6C1~1.FA \xde");
     EXPECT_EQ(shown[3], "RUN1    .FA \xde") << "hidden and read-only files are not listed";
     EXPECT_EQ(shown[4], "");
     EXPECT_EQ(shown[24], kPickPrompt);
   }
   // The alias opens the long name, the upper-cased name the lower-case one.
   InputFile in;
-  l.rig.m->OpenRead(in, "C:\\WORK\\LONGFI~1.FA");
+  l.rig.m->OpenRead(in, "C:\\WORK\\LOE6C1~1.FA");
   EXPECT_EQ(in.ReadLine(), "ok");
   InputFile in2;
   l.rig.m->OpenRead(in2, "C:\\WORK\\ABC.FA");

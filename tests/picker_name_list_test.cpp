@@ -102,7 +102,7 @@ TEST(ListFiles, CellLayoutFilterAndOrder) {
   EXPECT_EQ(rig.Row(1), "Directory for: *.*");
   // Read-only, hidden and directory entries stay out; unsigned byte order,
   // a space before any name character, so AB.C comes before ABC.FA.
-  const char* want[] = {"AB      .C  ", "ABC     .FA ", "LONGNA~1.FA ", "README  .   ",
+  const char* want[] = {"AB      .C  ", "ABC     .FA ", "LO2FA2~1.FA ", "README  .   ",
                         "RUN1    .FA "};
   for (int n = 1; n <= 5; ++n) {
     EXPECT_EQ(rig.Row(n + 1), want[n - 1] + kBar);

@@ -5,89 +5,67 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
+#include <memory>
 
-#include "platform/cp437.h"
+#include "platform/dos_fs_names.h"
 #include "platform/io_error.h"
 
 namespace norva {
 
 namespace {
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using dosname::Upper;
+using dosname::UpperText;
 
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = Upper(c);
+// How many entries are read between two calls of the poll.
+constexpr std::size_t kPollEvery = 256;
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The entries of a host directory as the host gives them, "." and ".." left
+// out, with their attributes; names are not given yet.
+std::vector<DosDirEntry> ReadHostEntries(const std::string& host_dir,
+                                         const std::function<void()>& poll) {
+  std::vector<DosDirEntry> entries;
+  std::unique_ptr<DIR, DirCloser> d(::opendir(host_dir.c_str()));
+  if (d == nullptr) {
+    return entries;
   }
-  return out;
-}
-
-// Characters DOS allows in a name, dot excluded; bytes above 127 are CP437.
-bool LegalNameChar(char ch) {
-  auto c = static_cast<unsigned char>(ch);
-  if (c <= 32 || c == 127 || c == 255) {
-    return false;
-  }
-  static constexpr std::string_view kIllegal = "\"*+,./:;<=>?[\\]|";
-  return kIllegal.find(ch) == std::string_view::npos;
-}
-
-// A host (UTF-8) name in CP437, the form the program sees; false when some
-// character has no CP437 byte or the name is not valid UTF-8.
-bool HostToDosForm(std::string_view host, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < host.size();) {
-    auto b = static_cast<unsigned char>(host[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
+  const int fd = ::dirfd(d.get());
+  std::size_t read = 0;
+  while (dirent* de = ::readdir(d.get())) {
+    if (poll && ++read % kPollEvery == 0) {
+      poll();  // may throw: the directory is closed on the way out
+    }
+    std::string name = de->d_name;
+    if (name == "." || name == "..") {
       continue;
     }
-    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > host.size()) {
-      return false;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, 0) != 0) {
+      continue;  // a dangling link is not an entry one could open
     }
-    char32_t cp = b & (0x3F >> (len - 1));
-    for (int k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(host[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) {
-        return false;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    uint8_t byte = 0;
-    if (!UnicodeToCp437(cp, byte) || byte < 0x80) {
-      return false;
-    }
-    out += static_cast<char>(byte);
-    i += static_cast<std::size_t>(len);
-  }
-  return true;
-}
-
-// A name the program spells in CP437, as the host stores it (UTF-8).
-std::string DosToHostForm(std::string_view dos) {
-  std::string out;
-  for (char ch : dos) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out += ch;
-      continue;
-    }
-    char32_t cp = Cp437ToUnicode(b);
-    if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
+    DosDirEntry e;
+    e.host_name = std::move(name);
+    e.size = static_cast<uint64_t>(st.st_size);
+    if (S_ISDIR(st.st_mode)) {
+      e.attr = attr::kDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+      e.attr = attr::kArchive;
     } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      e.attr = attr::kSystem;  // devices and pipes are not files to pick
     }
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    if (!(st.st_mode & S_IWUSR)) {
+      e.attr |= attr::kReadOnly;
+    }
+    if (e.host_name[0] == '.') {
+      e.attr |= attr::kHidden;
+    }
+    entries.push_back(std::move(e));
   }
-  return out;
+  return entries;
 }
 
 struct ParsedPath {
@@ -107,19 +85,26 @@ ParsedPath Parse(std::string_view path, char current_drive) {
     p.absolute = true;
   }
   std::string part;
+  auto add = [&p](std::string& piece) {
+    // "A." is "A" to DOS; "." and ".." keep their dots.
+    if (piece.find_first_not_of('.') != std::string::npos) {
+      while (piece.back() == '.') {
+        piece.pop_back();
+      }
+    }
+    if (!piece.empty()) {
+      p.parts.push_back(piece);
+    }
+    piece.clear();
+  };
   for (char c : path) {
     if (c == '\\' || c == '/') {
-      if (!part.empty()) {
-        p.parts.push_back(part);
-      }
-      part.clear();
+      add(part);
     } else {
       part += c;
     }
   }
-  if (!part.empty()) {
-    p.parts.push_back(part);
-  }
+  add(part);
   return p;
 }
 
@@ -235,17 +220,7 @@ DosFs::DosFs(std::string host_root, std::string host_cwd) {
 }
 
 bool DosFs::IsValid83(std::string_view name) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) {
-    return false;
-  }
-  if (dot != std::string_view::npos && ext.empty()) {
-    return false;
-  }
-  return std::all_of(base.begin(), base.end(), LegalNameChar) &&
-         std::all_of(ext.begin(), ext.end(), LegalNameChar);
+  return dosname::IsValid83(name);
 }
 
 bool DosFs::WildcardMatch(std::string_view pattern, std::string_view name) {
@@ -263,123 +238,15 @@ bool DosFs::WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<DosDirEntry> DosFs::Listing(const std::string& host_dir) const {
-  return ListHostDir(host_dir, &aliases_[host_dir.empty() ? "/" : host_dir]);
+  return ListHostDir(host_dir, &aliases_[host_dir.empty() ? "/" : host_dir], poll_);
 }
 
-std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir, AliasMemory* remembered) {
-  std::vector<DosDirEntry> entries;
-  DIR* d = ::opendir(host_dir.c_str());
-  if (d == nullptr) {
-    return entries;
-  }
-  while (dirent* de = ::readdir(d)) {
-    std::string name = de->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    struct stat st {};
-    if (::stat(JoinHost(host_dir, name).c_str(), &st) != 0) {
-      continue;  // a dangling link is not an entry one could open
-    }
-    DosDirEntry e;
-    e.host_name = name;
-    e.size = static_cast<uint64_t>(st.st_size);
-    if (S_ISDIR(st.st_mode)) {
-      e.attr = attr::kDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-      e.attr = attr::kArchive;
-    } else {
-      e.attr = attr::kSystem;  // devices and pipes are not files to pick
-    }
-    if (!(st.st_mode & S_IWUSR)) {
-      e.attr |= attr::kReadOnly;
-    }
-    if (name[0] == '.') {
-      e.attr |= attr::kHidden;
-    }
-    entries.push_back(std::move(e));
-  }
-  ::closedir(d);
+std::vector<DosDirEntry> DosFs::ListHostDir(const std::string& host_dir, AliasMemory* remembered,
+                                            const std::function<void()>& poll) {
+  std::vector<DosDirEntry> entries = ReadHostEntries(host_dir, poll);
   std::sort(entries.begin(), entries.end(),
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
-  // Valid names keep their own (upper-cased) name; the others get aliases that
-  // collide with nothing in the directory.
-  // Of two host names that differ only in case, the first in byte order keeps
-  // the name and the other gets an alias, so every DOS name stays unique.
-  std::set<std::string> taken;
-  if (remembered != nullptr) {
-    // Aliases given before stay reserved, even for entries gone since.
-    for (const auto& [host, alias] : *remembered) {
-      taken.insert(alias);
-    }
-  }
-  std::vector<std::string> forms(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    DosDirEntry& e = entries[i];
-    if (remembered != nullptr) {
-      if (auto it = remembered->find(e.host_name); it != remembered->end()) {
-        e.name = it->second;
-        continue;
-      }
-    }
-    if (!HostToDosForm(e.host_name, forms[i])) {
-      // Not in CP437: each other character stands as "_" in the alias.
-      forms[i].clear();
-      for (char c : e.host_name) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-          forms[i] += c;
-        } else if (b >= 0xC0) {
-          forms[i] += '_';
-        }
-      }
-    } else if (IsValid83(forms[i]) && taken.insert(UpperText(forms[i])).second) {
-      e.name = UpperText(forms[i]);
-    }
-  }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    DosDirEntry& e = entries[i];
-    if (!e.name.empty()) {
-      continue;
-    }
-    std::string_view h = forms[i];
-    while (!h.empty() && h[0] == '.') {
-      h.remove_prefix(1);
-    }
-    std::size_t dot = h.rfind('.');
-    std::string base;
-    std::string ext;
-    for (std::size_t k = 0; k < (dot == std::string_view::npos ? h.size() : dot); ++k) {
-      if (LegalNameChar(h[k]) && base.size() < 6) {
-        base += Upper(h[k]);
-      }
-    }
-    if (dot != std::string_view::npos) {
-      for (std::size_t k = dot + 1; k < h.size(); ++k) {
-        if (LegalNameChar(h[k]) && ext.size() < 3) {
-          ext += Upper(h[k]);
-        }
-      }
-    }
-    if (base.empty()) {
-      base = "_";
-    }
-    for (int n = 1;; ++n) {
-      std::string num = std::to_string(n);
-      num.insert(num.begin(), '~');
-      std::string alias = base.substr(0, std::min(base.size(), 8 - num.size())) + num;
-      if (!ext.empty()) {
-        alias += "." + ext;
-      }
-      if (taken.insert(alias).second) {
-        e.name = alias;
-        if (remembered != nullptr) {
-          (*remembered)[e.host_name] = alias;
-        }
-        break;
-      }
-    }
-  }
+  dosname::AssignNames(entries, remembered);
   return entries;
 }
 
@@ -510,7 +377,7 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
     return kErrAccessDenied;
   }
   std::string base = host_dir == "/" ? "" : host_dir;
-  host_path = JoinHost(base, e != nullptr ? e->host_name : DosToHostForm(spelled));
+  host_path = JoinHost(base, e != nullptr ? e->host_name : dosname::DosToHostForm(spelled));
   return 0;
 }
 

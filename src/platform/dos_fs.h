@@ -2,11 +2,12 @@
 // DOS drives and paths on the host file system. Drive C: is the host directory
 // given as its root ("/" in the program, a scratch directory in tests); no other
 // drive exists. Host names that are valid 8.3 names show upper-cased; others
-// get short aliases (first six legal characters, "~" and a number, up to three
-// characters of the last extension). Every DOS path component is resolved
-// against the host directory case-insensitively, by name or by alias.
+// get short aliases made from the name alone (dos_fs_names.h). Every DOS path
+// component is resolved against the host directory case-insensitively, by name
+// or by alias.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -74,15 +75,20 @@ class DosFs {
   using AliasMemory = std::map<std::string, std::string>;
   // The DOS entries of a host directory, sorted by host name, with aliases
   // assigned. With `remembered`, an entry keeps the alias it got before and new
-  // aliases are recorded, so a name once shown never moves to another entry.
+  // aliases are recorded, so a name once shown never moves to another entry,
+  // even on a collision. `poll` is called every few hundred entries read.
   static std::vector<DosDirEntry> ListHostDir(const std::string& host_dir,
-                                              AliasMemory* remembered = nullptr);
+                                              AliasMemory* remembered = nullptr,
+                                              const std::function<void()>& poll = {});
   // True when `name` is a valid 8.3 DOS name, ignoring case.
   static bool IsValid83(std::string_view name);
   // DOS wildcard match of an 8.3 name against a pattern such as "*.FA".
   static bool WildcardMatch(std::string_view pattern, std::string_view name);
 
   const std::string& HostRoot() const { return host_root_; }
+  // Called while a directory is read, so that a signal can end a long listing
+  // (it may throw); empty for none.
+  void SetPoll(std::function<void()> poll) { poll_ = std::move(poll); }
 
  private:
   // Follows the components from the host root; `dos_dir` (if given) gets
@@ -96,6 +102,7 @@ class DosFs {
   std::string host_root_;  // without a trailing slash, "" for "/"
   std::string cwd_;        // DOS components below the root, "WORK\DATA" or ""
   mutable std::map<std::string, AliasMemory> aliases_;  // by host directory
+  std::function<void()> poll_;
 };
 
 }  // namespace norva

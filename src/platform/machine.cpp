@@ -13,7 +13,15 @@ constexpr uint16_t kColourSegment = 0xB800;
 }  // namespace
 
 Machine::Machine(Backend& backend, DosFs& fs)
-    : backend_(backend), fs_(fs), screen_(backend.StartupRows() >= 50 ? 50 : 25) {}
+    : backend_(backend), fs_(fs), screen_(backend.StartupRows() >= 50 ? 50 : 25) {
+  // A directory of many thousand entries takes a while to read: Ctrl-C and
+  // the other signals must still end the program meanwhile.
+  fs_.SetPoll([this] { CheckInterrupt(); });
+}
+
+Machine::~Machine() {
+  fs_.SetPoll({});
+}
 
 void Machine::Present() {
   backend_.Present(screen_);

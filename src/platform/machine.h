@@ -17,6 +17,9 @@ namespace norva {
 class Machine {
  public:
   Machine(Backend& backend, DosFs& fs);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   TextScreen& Screen() { return screen_; }
   Keyboard& Keys() { return keyboard_; }

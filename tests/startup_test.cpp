@@ -5,9 +5,8 @@
 #include <string>
 
 #include "platform/io_error.h"
-#include "reference/jdb.h"
+#include "reference/db_loaders.h"
 #include "reference/run_settings.h"
-#include "reference/vdb.h"
 #include "support/harness.h"
 
 namespace norva {

@@ -7,9 +7,8 @@
 #include "exports/vj_table.h"
 #include "identify/identification_run.h"
 #include "platform/io_error.h"
-#include "reference/jdb.h"
+#include "reference/db_loaders.h"
 #include "reference/run_settings.h"
-#include "reference/vdb.h"
 #include "shell/prompts.h"
 #include "subset/subset.h"
 

@@ -128,15 +128,8 @@ void CleanUpSequences(Machine& m, RunState& s) {
     m.WriteLn(line);
   }
   m.WriteLn();
-  for (;;) {
-    m.WriteLn(kContinueOrEsc);
-    s.LastKey = UpCase(static_cast<char>(m.ReadKey()));
-    if (s.LastKey == keys::kEnter) {
-      break;
-    }
-    if (s.LastKey == kEscKey) {
-      return;
-    }
+  if (!AskEnterOrEsc(m, s, kContinueOrEsc)) {
+    return;
   }
   m.WriteLn();
   m.WriteLn(kLoadMain);
@@ -256,8 +249,7 @@ void CleanUpSequences(Machine& m, RunState& s) {
   m.WriteLn(kBePatient);
   m.WriteLn();
   m.Write(kAnalyzed);
-  const int col = m.WhereX();
-  const int row = m.WhereY();
+  ProgressSpot spot(m, 0);
 
   o.ChainChoice = s.ChainChoice;
   o.CleanTrim = s.CleanTrim;
@@ -266,11 +258,7 @@ void CleanUpSequences(Machine& m, RunState& s) {
   CleanOutputs out{&CleanFile, &ShortFile, &LongFile, with_contam ? &ContamFile : nullptr};
   CleanCounts c;
   if (has_header) {
-    c = CleanRecords(s, o, s.InFile, out, [&](int32_t total) {
-      m.GotoXY(col, row);
-      m.Write(std::to_string(total));
-      m.Progress();
-    });
+    c = CleanRecords(s, o, s.InFile, out, [&](int32_t total) { spot.Show(total); });
   }
 
   s.InFile.Close();

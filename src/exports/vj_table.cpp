@@ -7,8 +7,7 @@
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
-#include "reference/jdb.h"
-#include "reference/vdb.h"
+#include "reference/db_loaders.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
 

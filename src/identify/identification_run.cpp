@@ -8,9 +8,8 @@
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
 #include "platform/keyboard.h"
-#include "reference/jdb.h"
+#include "reference/db_loaders.h"
 #include "reference/run_settings.h"
-#include "reference/vdb.h"
 #include "shell/console.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -39,6 +38,7 @@ constexpr const char* kProcessedIn = "Your processed data are in file :";
 constexpr const char* kPressEnter = "Press <ENTER> to continue";
 constexpr const char* kFaMask = "*.FA";
 constexpr const char* kFaExt = "FA";
+constexpr int kProgressWidth = 7;
 
 // The count right-aligned in 7 characters.
 std::string Count7(int32_t n) {
@@ -82,15 +82,8 @@ void RunIdentification(Machine& m, RunState& s) {
   for (const char* line : kIntroLines) {
     m.WriteLn(line);
   }
-  for (;;) {
-    m.WriteLn(kEnterOrEsc);
-    s.LastKey = UpCase(static_cast<char>(m.ReadKey()));
-    if (s.LastKey == kEscKey) {
-      return;
-    }
-    if (s.LastKey == static_cast<char>(keys::kEnter)) {
-      break;
-    }
+  if (!AskEnterOrEsc(m, s, kEnterOrEsc)) {
+    return;
   }
   LoadVDatabase(m, s);
   LoadJDatabase(m, s);
@@ -132,15 +125,10 @@ void RunIdentification(Machine& m, RunState& s) {
   m.WriteLn();
   m.Write(kAnalyzed);
   IdentifyCounters counters;
-  const int col = m.WhereX();
-  const int row = m.WhereY();
+  ProgressSpot spot(m, kProgressWidth);
   // An input without a header line gives an empty output and no records.
   if (has_header) {
-    IdentifyRecords(s, s.InFile, s.OutFile, counters, [&](int32_t count) {
-      m.GotoXY(col, row);
-      m.Write(Count7(count));
-      m.Progress();
-    });
+    IdentifyRecords(s, s.InFile, s.OutFile, counters, [&](int32_t count) { spot.Show(count); });
   }
   s.InFile.Close();
   s.OutFile.Close();

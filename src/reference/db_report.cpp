@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "shell/prompts.h"
 
 namespace norva {
 
@@ -22,8 +23,7 @@ void ReportDbExcess(Machine& m, char gene, const DbReadResult& r, int capacity) 
               std::to_string(kMaxSubfamilies) + " rows of each were loaded).");
   }
   m.WriteLn("Press <Enter> to continue");
-  while (m.ReadKey() != keys::kEnter) {
-  }
+  ReadKeyAmong(m, {static_cast<char>(keys::kEnter)});
 }
 
 }  // namespace norva

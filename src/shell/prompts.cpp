@@ -10,26 +10,44 @@ namespace norva {
 namespace {
 
 constexpr const char* kEnterOrEsc = "Press <Enter> to continue or <Esc> to return to Main menu.";
+constexpr char kEnter = static_cast<char>(keys::kEnter);
 
 }  // namespace
 
+char ReadKeyAmong(Machine& m, std::initializer_list<char> accepted) {
+  for (;;) {
+    const char key = static_cast<char>(m.ReadKey());
+    for (const char a : accepted) {
+      if (key == a) {
+        return key;
+      }
+    }
+  }
+}
+
 void WaitForEnter(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter);
+  s.LastKey = ReadKeyAmong(m, {kEnter});
 }
 
 void WaitForEnterOrEscKey(Machine& m, RunState& s) {
-  do {
-    s.LastKey = static_cast<char>(m.ReadKey());
-  } while (s.LastKey != keys::kEnter && s.LastKey != kEscKey);
+  s.LastKey = ReadKeyAmong(m, {kEnter, kEscKey});
 }
 
 void WaitEnterOrEsc(Machine& m, char& key) {
   m.WriteLn(kEnterOrEsc);
+  key = ReadKeyAmong(m, {kEnter, kEscKey});
+}
+
+bool AskEnterOrEsc(Machine& m, RunState& s, std::string_view prompt) {
   do {
-    key = static_cast<char>(m.ReadKey());
-  } while (key != keys::kEnter && key != kEscKey);
+    m.WriteLn(prompt);
+    s.LastKey = static_cast<char>(m.ReadKey());
+  } while (s.LastKey != kEnter && s.LastKey != kEscKey);
+  return s.LastKey == kEnter;
+}
+
+void WaitForAnyKey(Machine& m, RunState& s) {
+  s.LastKey = static_cast<char>(m.ReadKey());
 }
 
 void ProgressSpot::Show(int32_t count) {

@@ -198,7 +198,7 @@ void ExtractSubset(Machine& m, RunState& s) {
   m.Write(q.S2);
   m.WriteLn();
   // Any key goes on; the echo is the user's only check of the query.
-  s.LastKey = static_cast<char>(m.ReadKey());
+  WaitForAnyKey(m, s);
   m.WriteLn();
 
   s.InputName.Clear();
@@ -228,15 +228,9 @@ void ExtractSubset(Machine& m, RunState& s) {
   m.WriteLn();
   m.WriteLn(kAnalyzing);
   m.Write(kAnalyzedLabel);
-  const int col = m.WhereX();
-  const int row = m.WhereY();
-  const SubsetCounts c = ExtractSubsetBatch(s, s.InFile, s.OutFile, q, [&](int32_t n) {
-    std::string figure = std::to_string(n);
-    figure.insert(0, figure.size() < kProgressWidth ? kProgressWidth - figure.size() : 0, ' ');
-    m.GotoXY(col, row);
-    m.Write(figure);
-    m.Progress();
-  });
+  ProgressSpot spot(m, kProgressWidth);
+  const SubsetCounts c =
+      ExtractSubsetBatch(s, s.InFile, s.OutFile, q, [&](int32_t n) { spot.Show(n); });
 
   s.InFile.Close();
   s.OutFile.Close();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "app/cli/command_line.h"
 #include "app/startup.h"
 #include "platform/dos_fs.h"
 #include "platform/io_error.h"
@@ -12,7 +13,11 @@
 #include "platform/terminal/terminal.h"
 #include "shell/run_state.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Any argument chooses the batch command line; none, the dialogs.
+  if (argc > 1) {
+    return norva::cli::RunCommandLine(argc, argv);
+  }
   std::unique_ptr<norva::Backend> backend;
   try {
     backend = norva::MakeTerminalBackend();

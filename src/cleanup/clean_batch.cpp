@@ -56,6 +56,11 @@ CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, cons
       if (o.ConvertStrand) {
         ReverseComplement(s);
       }
+      if (out.Names != nullptr) {
+        std::string_view raw = s.CurHeader.View();
+        raw.remove_prefix(raw.empty() ? 0 : 1);
+        out.Names->WriteLn(raw.substr(0, raw.find_first_of(" \t")));
+      }
       BuildCleanHeader(s.CurHeader.View(), o.OriginName.View(), o.HeaderTemplate.View(), clean);
       s.CurHeader = clean;
       WriteFastaRecord(s, 1, s.SeqLen - trim, *out.Clean);

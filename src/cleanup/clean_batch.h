@@ -28,6 +28,10 @@ struct CleanOutputs {
   OutputFile* Short = nullptr;
   OutputFile* Long = nullptr;
   OutputFile* Contam = nullptr;
+  // When set, the original name of every clean record (its raw header after
+  // ">", up to the first blank), a line each in the clean file's order: the
+  // clean header keeps only fixed columns of it.
+  OutputFile* Names = nullptr;
 };
 
 struct CleanCounts {

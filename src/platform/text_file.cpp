@@ -218,6 +218,21 @@ int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_na
   return 0;
 }
 
+int OutputFile::AttachStream(int fd, std::string_view name) {
+  Abandon();
+  int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    return DosErrorFromErrno(errno, kErrFileNotOpen);
+  }
+  target_.clear();
+  temp_.clear();
+  name_ = name;
+  fd_ = own;
+  buf_.resize(kWriteBlock);
+  used_ = 0;
+  return 0;
+}
+
 void OutputFile::Flush() {
   std::size_t done = 0;
   while (done < used_) {
@@ -260,6 +275,9 @@ void OutputFile::Close() {
     ::unlink(temp_.c_str());
     temp_.clear();
     RaiseIoError(kErrWriteFault, name_);
+  }
+  if (temp_.empty()) {
+    return;  // a stream: written in place
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     int err = errno;

@@ -68,6 +68,9 @@ class OutputFile {
 
   // Creates the temporary file beside `host_path`. Returns 0 or a DOS error number.
   int CreateHost(const std::string& host_path, std::string_view dos_name);
+  // Writes straight to an open descriptor, such as standard output: there is
+  // no temporary and nothing to put in place. The caller's descriptor stays open.
+  int AttachStream(int fd, std::string_view name);
   // Flushes and puts the file in place of its target; errors end the program.
   // A new file gets the usual permissions; a replaced one keeps its own.
   void Close();

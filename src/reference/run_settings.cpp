@@ -132,4 +132,15 @@ void AskOriginField(Machine& m, RunState& /*s*/, std::string_view Current, Short
   Result.Resize(kOriginLength);
 }
 
+void SetAlphaChain(RunState& s) {
+  s.ChainChoice = '1';
+  s.VSearchSpan = kAlphaVSearchSpan;
+  s.JSearchSpan = kAlphaJSearchSpan;
+  s.CleanTrim = kAlphaCleanTrim;
+}
+
+std::string_view MouseStrainName(char choice) {
+  return choice >= '1' && choice <= '4' ? kStrains[choice - '1'] : "";
+}
+
 }  // namespace norva

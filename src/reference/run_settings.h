@@ -14,4 +14,9 @@ void AskMouseStrain(Machine& m, RunState& s);
 // The label is always exactly 8 characters.
 void AskOriginField(Machine& m, RunState& s, std::string_view Current, ShortString<8>& Result);
 
+// What the answers set without their dialogs, for the batch command line:
+// chain 1's parameters, and the strain of answer 1 to 4 ("" for another key).
+void SetAlphaChain(RunState& s);
+std::string_view MouseStrainName(char choice);
+
 }  // namespace norva

@@ -1,0 +1,112 @@
+#include "app/cli/batch_io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/cli/host_paths.h"
+#include "app/cli/sha256.h"
+#include "app/cli/usage_error.h"
+#include "platform/io_error.h"
+
+namespace norva::cli {
+
+namespace {
+constexpr const char* kStdinName = "standard input";
+constexpr const char* kStdoutName = "standard output";
+}  // namespace
+
+class CountingSource {};
+
+BatchInput::BatchInput() = default;
+BatchInput::~BatchInput() = default;
+
+void BatchInput::Open(const std::string& path, InputFile& file) {
+  path_ = path;
+  if (IsStdin()) {
+    shown_ = kStdinName;
+    if (int err = file.OpenHost("/dev/stdin", shown_); err != 0) {
+      RaiseIoError(err, shown_);
+    }
+    return;
+  }
+  shown_ = ShownName(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), shown_);
+  }
+  // A directory is no file to read, as DOS says when one is opened.
+  if (S_ISDIR(st.st_mode)) {
+    RaiseIoError(kErrAccessDenied, shown_);
+  }
+  if (S_ISREG(st.st_mode)) {
+    size_ = static_cast<uint64_t>(st.st_size);
+  }
+  if (int err = file.OpenHost(path, shown_); err != 0) {
+    RaiseIoError(err, shown_);
+  }
+}
+
+uint64_t BatchInput::BytesRead() const {
+  return 0;
+}
+
+std::string BatchInput::Sha256() const {
+  return IsStdin() ? std::string() : Sha256OfFile(path_);
+}
+
+void CreateOutput(const std::string& path, OutputFile& file) {
+  if (path == kStdStream) {
+    if (int err = file.AttachStream(STDOUT_FILENO, kStdoutName); err != 0) {
+      RaiseIoError(err, kStdoutName);
+    }
+    return;
+  }
+  const std::string shown = ShownName(path);
+  if (int err = file.CreateHost(path, shown); err != 0) {
+    RaiseIoError(err, shown);
+  }
+}
+
+FileId IdOf(const std::string& path) {
+  FileId id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
+}
+
+namespace {
+bool SameFile(const std::string& a, const std::string& b) {
+  if (AbsoluteHostPath(a) == AbsoluteHostPath(b)) {
+    return true;
+  }
+  const FileId ia = IdOf(a);
+  const FileId ib = IdOf(b);
+  return ia.exists && ib.exists && ia.dev == ib.dev && ia.ino == ib.ino;
+}
+}  // namespace
+
+void RefuseCollisions(const std::vector<std::string>& inputs,
+                      const std::vector<std::string>& outputs) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& out = outputs[i];
+    if (out == kStdStream) {
+      continue;
+    }
+    for (const std::string& in : inputs) {
+      if (in != kStdStream && SameFile(in, out)) {
+        throw UsageError{out + ": this output is the input file; choose another name"};
+      }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (outputs[j] != kStdStream && SameFile(outputs[j], out)) {
+        throw UsageError{out + ": two outputs of this run have this name; choose another"};
+      }
+    }
+  }
+}
+
+}  // namespace norva::cli

@@ -1,0 +1,71 @@
+#pragma once
+// The files of a batch run: an input path or "-" for standard input, output
+// paths or "-" for standard output. Outputs are written beside their targets
+// and put in place on Close, as in the dialogs; errors name the file in its
+// DOS and host forms.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/text_file.h"
+
+namespace norva::cli {
+
+constexpr const char* kStdStream = "-";
+
+class CountingSource;
+
+class BatchInput {
+ public:
+  BatchInput();
+  ~BatchInput();
+  BatchInput(const BatchInput&) = delete;
+  BatchInput& operator=(const BatchInput&) = delete;
+
+  // Opens `path` ("-": standard input) into `file`. A missing file or a
+  // directory ends the run with the dialogs' error report.
+  void Open(const std::string& path, InputFile& file);
+
+  const std::string& Path() const { return path_; }
+  const std::string& Shown() const { return shown_; }
+  bool IsStdin() const { return path_ == kStdStream; }
+  // Size in bytes when the input is a regular file, else 0.
+  uint64_t Size() const { return size_; }
+  // Bytes taken from the file or pipe so far (compressed bytes for gzip).
+  uint64_t BytesRead() const;
+  // SHA-256 of every byte taken; call after the input has been read.
+  std::string Sha256() const;
+  const std::string& Compression() const { return compression_; }
+  const std::string& Format() const { return format_; }
+
+ private:
+  std::string path_;
+  std::string shown_;
+  uint64_t size_ = 0;
+  std::string compression_ = "none";
+  std::string format_ = "fasta";
+  CountingSource* counter_ = nullptr;  // owned by the input file's source chain
+};
+
+// Creates `path` ("-": standard output) as `file`.
+void CreateOutput(const std::string& path, OutputFile& file);
+
+// The identity of an existing file, to tell that two names are one file.
+struct FileId {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+FileId IdOf(const std::string& path);
+
+// Refuses (UsageError, before anything is written) an output that is one of
+// the inputs or that another output of the run also names. Standard streams
+// are never compared.
+void RefuseCollisions(const std::vector<std::string>& inputs,
+                      const std::vector<std::string>& outputs);
+
+}  // namespace norva::cli

@@ -1,0 +1,53 @@
+#include "app/cli/batch_run.h"
+
+#include <cstdio>
+
+#include "app/cli/host_paths.h"
+#include "reference/run_settings.h"
+#include "shell/run_state.h"
+
+namespace norva::cli {
+
+BatchRun::BatchRun(RunReport& report, const CommonArgs& common)
+    : report_(report), common_(common), state_(std::make_unique<RunState>()) {
+  // Where start-up leaves the dialogs: the template set and chain 1 chosen.
+  state_->HeaderTemplate = kHeaderTemplate;
+  SetAlphaChain(*state_);
+}
+
+BatchRun::~BatchRun() = default;
+
+std::unique_ptr<ProgressBar> BatchRun::Progress(std::string_view label,
+                                                const BatchInput& in) const {
+  const bool show = !common_.quiet && ProgressBar::StderrIsTerminal();
+  return std::make_unique<ProgressBar>(
+      show, std::string(label), [&in] { return in.BytesRead(); }, in.Size());
+}
+
+void BatchRun::Say(std::string_view line) const {
+  if (!common_.quiet) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+}
+
+void BatchRun::OpenInput(BatchInput& in, const std::string& path, InputFile& file) {
+  in.Open(path, file);
+}
+
+void BatchRun::ReportInput(const BatchInput& in) {
+  report_.AddInput(in.IsStdin() ? std::string(kStdStream) : AbsoluteHostPath(in.Path()),
+                   in.Sha256(), in.BytesRead(), in.Format(), in.Compression());
+}
+
+void BatchRun::CreateOutput(std::string_view role, const std::string& path, OutputFile& file) {
+  cli::CreateOutput(path, file);
+  report_.AddOutput(role, path == kStdStream ? std::string(kStdStream) : AbsoluteHostPath(path));
+}
+
+void BatchRun::Finish() {
+  if (!common_.report.empty()) {
+    report_.WriteTo(common_.report);
+  }
+}
+
+}  // namespace norva::cli

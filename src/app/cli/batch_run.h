@@ -1,0 +1,54 @@
+#pragma once
+// What every batch command shares: the record state the dialogs would have
+// after start-up with chain 1, the report, the progress bar and the end
+// counts on standard error.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/cli/batch_io.h"
+#include "app/cli/progress.h"
+#include "app/cli/run_report.h"
+#include "shell/run_state.h"
+
+namespace norva::cli {
+
+// Options every command takes.
+struct CommonArgs {
+  bool quiet = false;
+  std::string report;  // --report FILE.json; empty for none
+};
+
+class BatchRun {
+ public:
+  BatchRun(RunReport& report, const CommonArgs& common);
+  ~BatchRun();
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+
+  RunState& State() { return *state_; }
+  RunReport& Report() { return report_; }
+  bool Quiet() const { return common_.quiet; }
+
+  // A progress bar over `in` for the step called `label`.
+  std::unique_ptr<ProgressBar> Progress(std::string_view label, const BatchInput& in) const;
+  // A line of the end counts on standard error (not with --quiet).
+  void Say(std::string_view line) const;
+  // Opens a step's input and records it in the report.
+  void OpenInput(BatchInput& in, const std::string& path, InputFile& file);
+  // Records a read input's digest once the step has read it all.
+  void ReportInput(const BatchInput& in);
+  void CreateOutput(std::string_view role, const std::string& path, OutputFile& file);
+
+  // Writes the report if one was asked for.
+  void Finish();
+
+ private:
+  RunReport& report_;
+  const CommonArgs& common_;
+  std::unique_ptr<RunState> state_;
+};
+
+}  // namespace norva::cli

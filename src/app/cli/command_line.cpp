@@ -1,0 +1,378 @@
+#include "app/cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/cli/batch_run.h"
+#include "app/cli/run_command.h"
+#include "app/cli/signals.h"
+#include "app/cli/steps.h"
+#include "app/cli/usage_error.h"
+#include "app/cli/version.h"
+#include "platform/io_error.h"
+
+namespace norva::cli {
+
+namespace {
+
+// The dialogs' own limits, which the options keep.
+constexpr int kShortestMax = 1000;
+constexpr int kLongestMax = 9999;
+constexpr std::size_t kTypedMax = 255;
+constexpr std::size_t kOriginWidth = 8;
+
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* summary;
+  const char* examples;
+};
+
+constexpr Command kClean = {
+    "clean",
+    "norva clean IN -o OUT [--contaminant SEQ] [--strand positive|negative] [--min N] [--max N] "
+    "[--origin TEXT] [--side-dir DIR]",
+    "Clean up raw reads: line ends, contaminants, useless lengths, the positive strand, the fixed "
+    "header layout (menu option 1).",
+    "  norva clean run1.fa -o run1c.fa --min 100 --max 600\n"
+    "  zcat reads.fa.gz | norva clean - -o - --side-dir rejects/ --strand negative > clean.fa"};
+constexpr Command kIdentify = {
+    "identify", "norva identify IN -o OUT [--vdb FILE --jdb FILE] [--origin TEXT | --keep-origin]",
+    "Find V, J and CDR3 of every clean record and write them into its header (menu option 2).",
+    "  norva identify run1c.fa -o run1id.fa --keep-origin\n"
+    "  norva identify run1c.fa -o - --vdb my.vdb --jdb my.jdb | norva excel - -o table.txt"};
+constexpr Command kSubset = {
+    "subset", "norva subset IN -o OUT --query TEXT",
+    "Copy the records that match a query of header text or {DNA} terms joined by [AND] or [OR] "
+    "(menu option 3).",
+    "  norva subset run1id.fa -o oof.fa --query '|O|[OR]|T|'\n"
+    "  norva subset run1id.fa -o bam.fa --query '{GGATCC}[AND]AJ17'"};
+constexpr Command kExcel = {
+    "excel", "norva excel IN [-o OUT] [--strain 1-4]",
+    "Write the 13-column comma-separated table of an identified file (menu option 4).",
+    "  norva excel run1id.fa --strain 1        # writes RUN1ID.TXT beside the input"};
+constexpr Command kVj = {"vj", "norva vj IN -o OUT [--vdb FILE --jdb FILE]",
+                         "Count the records by V and J into the VJ table (menu option 5).",
+                         "  norva vj run1id.fa -o vj.txt"};
+constexpr Command kPlain = {
+    "plain", "norva plain IN [-o OUT]",
+    "Write the plain numbered table of the reverse-complemented sequences (key X).",
+    "  norva plain run1id.fa -o plain.txt"};
+constexpr Command kSet = {"set", "norva set IN [-o OUT]",
+                          "Copy the first 250 records into a DRASK set file (key $).",
+                          "  norva set run1id.fa                    # writes RUN1ID.SET"};
+constexpr Command kRun = {
+    "run",
+    "norva run RAW -o DIR [--contaminant SEQ] [--strand positive|negative] [--min N] [--max N] "
+    "[--origin TEXT] [--vdb FILE --jdb FILE] [--strain 1-4]",
+    "Clean, identify, then write every table, all in DIR: clean.fa, the side files, "
+    "identified.fa, names.txt, excel.txt, vj.txt, plain.txt, drask.set.",
+    "  norva run run1.fa -o results/ --min 100 --report results/run.json"};
+
+constexpr const Command* kCommands[] = {&kClean, &kIdentify, &kSubset, &kExcel,
+                                        &kVj,    &kPlain,    &kSet,    &kRun};
+
+const Command* CommandNamed(const std::string& name) {
+  for (const Command* c : kCommands) {
+    if (name == c->name) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+std::string Footer(const Command& c) {
+  return std::string("\nExamples:\n") + c.examples +
+         "\n\nEvery command also takes --report FILE.json and --quiet. IN may be - for standard "
+         "input, gzip-compressed or FASTQ; OUT may be - for standard output.";
+}
+
+// What the parser fills, for whichever command is chosen.
+struct Args {
+  CommonArgs common;
+  CleanArgs clean;
+  IdentifyArgs identify;
+  SubsetArgs subset;
+  TableArgs table;
+  RunArgs run;
+  std::string strand = "positive";
+  std::string origin;
+  bool keep_origin = false;
+  std::string strain = "4";
+};
+
+CLI::App* AddCommand(CLI::App& app, const Command& c, Args& a) {
+  CLI::App* sub = app.add_subcommand(c.name, c.summary);
+  sub->footer(Footer(c));
+  sub->add_flag("-q,--quiet", a.common.quiet, "No progress bar and no end counts");
+  sub->add_option("--report", a.common.report, "Write a JSON report of the run to FILE.json")
+      ->type_name("FILE.json");
+  return sub;
+}
+
+void AddCleanOptions(CLI::App* sub, CleanArgs& c, Args& a) {
+  sub->add_option("--contaminant", c.contaminant,
+                  "Set aside the records that hold this exact sequence (A, C, G, T)")
+      ->type_name("SEQ");
+  sub->add_option("--strand", a.strand, "The strand of the reads: positive (default) or negative")
+      ->type_name("positive|negative");
+  sub->add_option("--min", c.min, "Shortest useful raw length, 0 to 1000 (default 0)")
+      ->type_name("N");
+  sub->add_option("--max", c.max, "Longest useful raw length, up to 9999 (default 9999)")
+      ->type_name("N");
+  sub->add_option("--origin", a.origin, "Origin label, cut or padded to 8 (default --------)")
+      ->type_name("TEXT");
+}
+
+void AddDatabaseOptions(CLI::App* sub, DatabaseArgs& db) {
+  sub->add_option("--vdb", db.vdb, "V database (default: the shipped mouse TRA database)")
+      ->type_name("FILE");
+  sub->add_option("--jdb", db.jdb, "J database (default: the shipped mouse TRA database)")
+      ->type_name("FILE");
+}
+
+[[noreturn]] void Refuse(std::string line) {
+  throw UsageError{std::move(line)};
+}
+
+void CheckClean(CleanArgs& c, const Args& a, bool quiet) {
+  if (c.contaminant.size() > kTypedMax) {
+    Refuse("--contaminant: a contaminant is at most 255 bases");
+  }
+  for (char& ch : c.contaminant) {
+    if (ch >= 'a' && ch <= 'z') {
+      ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    if (ch != 'A' && ch != 'C' && ch != 'G' && ch != 'T') {
+      Refuse("--contaminant " + c.contaminant + ": a contaminant is made of A, C, G and T only");
+    }
+  }
+  if (a.strand != "positive" && a.strand != "negative") {
+    Refuse("--strand " + a.strand + ": the strand is positive or negative");
+  }
+  c.negative_strand = a.strand == "negative";
+  if (c.min < 0 || c.min > kShortestMax) {
+    Refuse("--min " + std::to_string(c.min) + ": the shortest useful length is 0 to 1000");
+  }
+  if (c.max <= c.min || c.max > kLongestMax) {
+    Refuse("--max " + std::to_string(c.max) + ": the longest useful length is " +
+           std::to_string(c.min + 1) + " to 9999");
+  }
+  (void)quiet;
+}
+
+// Options 1 and 2 of the Origin dialog; the typed name is cut to 8.
+void CheckOrigin(const std::string& origin, bool given, bool quiet, OriginChoice& choice,
+                 std::string& text) {
+  if (!given) {
+    return;
+  }
+  if (origin.size() > kTypedMax) {
+    Refuse("--origin: the name is at most 255 characters");
+  }
+  for (char ch : origin) {
+    if (static_cast<unsigned char>(ch) < 32) {
+      Refuse("--origin: the name holds a control character");
+    }
+  }
+  if (origin.size() > kOriginWidth && !quiet) {
+    std::fprintf(stderr, "norva: --origin %s: only the first 8 characters, %s, are used\n",
+                 origin.c_str(), origin.substr(0, kOriginWidth).c_str());
+  }
+  choice = OriginChoice::kGiven;
+  text = origin;
+}
+
+char CheckStrain(const std::string& strain) {
+  if (strain.size() != 1 || strain[0] < '1' || strain[0] > '4') {
+    Refuse("--strain " + strain +
+           ": the strain is 1 (C57BL/6), 2 (129), 3 (C57BL/10) or 4 (Unknown)");
+  }
+  return strain[0];
+}
+
+void NeedsOutput(const std::string& in, const std::string& out) {
+  if (out.empty() && in == kStdStream) {
+    Refuse("-: a table of standard input needs -o");
+  }
+}
+
+void PrintUsage(const Command* c) {
+  if (c != nullptr) {
+    std::fprintf(stderr, "usage: %s\nTry 'norva %s --help' for more.\n", c->usage, c->name);
+  } else {
+    std::fprintf(
+        stderr,
+        "usage: norva COMMAND ...   (clean, identify, subset, excel, vj, plain, set, run)\n"
+        "Try 'norva --help' for more; 'norva' alone starts the interactive program.\n");
+  }
+}
+
+int Run(int argc, char** argv, const Command*& chosen) {
+  Args a;
+  CLI::App app(
+      "norva: V, J and CDR3 of mouse T-cell-receptor alpha reads, from the command "
+      "line.\n'norva' with no arguments starts the interactive program.",
+      "norva");
+  app.set_version_flag("--version", std::string("norva ") + kVersion);
+  app.require_subcommand(1);
+  app.footer(
+      "\nEvery command takes IN as a path, - for standard input, gzip-compressed or FASTQ.\n"
+      "Batch and dialog runs with the same answers write the same bytes. See norva(1).");
+
+  CLI::App* clean = AddCommand(app, kClean, a);
+  clean->add_option("IN", a.clean.in, "Raw FASTA (or FASTQ) reads")->required();
+  clean->add_option("-o,--output", a.clean.out, "Clean records (- for standard output)")
+      ->required();
+  AddCleanOptions(clean, a.clean, a);
+  clean
+      ->add_option("--side-dir", a.clean.side_dir,
+                   "Where ShortSeq.fa, LongSeq.fa and ContmSeq.fa go (default: beside OUT)")
+      ->type_name("DIR");
+
+  CLI::App* identify = AddCommand(app, kIdentify, a);
+  identify->add_option("IN", a.identify.in, "Clean FASTA records")->required();
+  identify->add_option("-o,--output", a.identify.out, "Identified records")->required();
+  AddDatabaseOptions(identify, a.identify.db);
+  CLI::Option* origin = identify->add_option("--origin", a.origin,
+                                             "Origin label, cut or padded to 8 (default --------)");
+  origin->type_name("TEXT");
+  CLI::Option* keep = identify->add_flag("--keep-origin", a.keep_origin,
+                                         "Keep the Origin of the input's first header");
+  origin->excludes(keep);
+
+  CLI::App* subset = AddCommand(app, kSubset, a);
+  subset->add_option("IN", a.subset.in, "FASTA records, usually identified")->required();
+  subset->add_option("-o,--output", a.subset.out, "The matching records")->required();
+  subset
+      ->add_option("--query", a.subset.query,
+                   "As the dialog takes it: |O|[OR]|T|, AV09[AND]AJ17, {GATTACA}")
+      ->required()
+      ->type_name("TEXT");
+
+  for (const Command* c : {&kExcel, &kVj, &kPlain, &kSet}) {
+    CLI::App* t = AddCommand(app, *c, a);
+    t->add_option("IN", a.table.in, "Identified FASTA records")->required();
+    CLI::Option* out = t->add_option("-o,--output", a.table.out, "The table");
+    if (c == &kVj) {
+      out->required();
+      AddDatabaseOptions(t, a.table.db);
+    }
+    if (c == &kExcel) {
+      t->add_option("--strain", a.strain,
+                    "Mouse strain: 1 C57BL/6, 2 129, 3 C57BL/10, 4 Unknown (default 4)")
+          ->type_name("1-4");
+    }
+  }
+
+  CLI::App* run = AddCommand(app, kRun, a);
+  run->add_option("RAW", a.run.raw, "Raw FASTA (or FASTQ) reads")->required();
+  run->add_option("-o,--output", a.run.dir, "The directory for every output")->required();
+  AddCleanOptions(run, a.run.clean, a);
+  AddDatabaseOptions(run, a.run.db);
+  run->add_option("--strain", a.strain, "Mouse strain of the Excel table, 1-4 (default 4)")
+      ->type_name("1-4");
+
+  if (argc > 1 && argv[1][0] != '-' && CommandNamed(argv[1]) == nullptr) {
+    throw UsageError{std::string(argv[1]) + ": no such command", true};
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    for (CLI::App* sub : app.get_subcommands()) {
+      chosen = CommandNamed(sub->get_name());
+    }
+    throw UsageError{e.what(), true};
+  }
+  CLI::App* sub = app.get_subcommands().front();
+  chosen = CommandNamed(sub->get_name());
+  const bool quiet = a.common.quiet;
+
+  RunReport report(argc, argv);
+  report.SetCommand(sub->get_name());
+  InstallEndSignals();
+  BatchRun batch(report, a.common);
+  const std::string name = sub->get_name();
+  if (name == "clean") {
+    CheckClean(a.clean, a, quiet);
+    CheckOrigin(a.origin, clean->count("--origin") > 0, quiet, a.clean.origin, a.clean.origin_text);
+    if (a.clean.out == kStdStream && a.clean.side_dir.empty()) {
+      Refuse("-o -: the side files need --side-dir when the clean records go to standard output");
+    }
+    RefuseCollisions({a.clean.in}, CleanOutputPaths(a.clean));
+    CleanStep(batch, a.clean);
+  } else if (name == "identify") {
+    CheckOrigin(a.origin, identify->count("--origin") > 0, quiet, a.identify.origin,
+                a.identify.origin_text);
+    if (a.keep_origin) {
+      a.identify.origin = OriginChoice::kKeep;
+    }
+    RefuseCollisions({a.identify.in}, {a.identify.out});
+    IdentifyStep(batch, a.identify);
+  } else if (name == "subset") {
+    if (a.subset.query.size() > kTypedMax) {
+      Refuse("--query: a query is at most 255 characters");
+    }
+    RefuseCollisions({a.subset.in}, {a.subset.out});
+    SubsetStep(batch, a.subset);
+  } else if (name == "run") {
+    CheckClean(a.run.clean, a, quiet);
+    CheckOrigin(a.origin, run->count("--origin") > 0, quiet, a.run.clean.origin,
+                a.run.clean.origin_text);
+    a.run.strain = CheckStrain(a.strain);
+    RefuseCollisions({a.run.raw}, RunOutputs(a.run));
+    RunStep(batch, a.run);
+  } else {
+    a.table.strain = CheckStrain(a.strain);
+    NeedsOutput(a.table.in, a.table.out);
+    if (a.table.out.empty()) {
+      a.table.out = name == "set" ? DefaultSetName(a.table.in) : DefaultTableName(a.table.in);
+    }
+    RefuseCollisions({a.table.in}, {a.table.out});
+    const std::function<void(BatchRun&, const TableArgs&)> step = name == "excel"   ? ExcelStep
+                                                                  : name == "vj"    ? VjStep
+                                                                  : name == "plain" ? PlainStep
+                                                                                    : SetStep;
+    step(batch, a.table);
+  }
+  batch.Finish();
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  const Command* chosen = nullptr;
+  try {
+    return Run(argc, argv, chosen);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "norva: %s\n", e.line.c_str());
+    if (e.show_usage) {
+      PrintUsage(chosen);
+    }
+    return kUsageExit;
+  } catch (const ProgramExit& e) {
+    if (!e.message.empty()) {
+      std::fprintf(stderr, "%s\n", e.message.c_str());
+    }
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Runtime error 203: heap overflow error\n");
+    return 203;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "norva: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace norva::cli

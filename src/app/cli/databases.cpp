@@ -1,0 +1,97 @@
+#include "app/cli/databases.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/cli/batch_io.h"
+#include "app/cli/host_paths.h"
+#include "app/cli/run_report.h"
+#include "app/cli/sha256.h"
+#include "reference/db_files.h"
+
+namespace norva::cli {
+
+namespace {
+
+#ifndef NORVA_DATADIR_FROM_BIN
+#define NORVA_DATADIR_FROM_BIN "../share/norva"
+#endif
+#ifndef NORVA_SOURCE_DATA_DIR
+#define NORVA_SOURCE_DATA_DIR ""
+#endif
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ProgramDir() {
+  std::vector<char> buf(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) {
+    return {};
+  }
+  return DirOf(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+}
+
+struct Loaded {
+  std::string path;
+  DbReadResult result;
+};
+
+Loaded LoadOne(char gene, const std::string& given, const char* shipped, RunState& s) {
+  Loaded l;
+  l.path = given.empty() ? ShippedDatabaseDir() + shipped : given;
+  BatchInput in;
+  InputFile f;
+  in.Open(l.path, f);
+  l.result = gene == 'V' ? ReadVDatabase(f, s) : ReadJDatabase(f, s);
+  f.Close();
+  return l;
+}
+
+void NoteExcess(char gene, const Loaded& l, int capacity) {
+  if (l.result.Records > l.result.Stored) {
+    std::fprintf(stderr, "norva: %s holds %d %c entries; the first %d are used\n", l.path.c_str(),
+                 static_cast<int>(l.result.Records), gene, capacity);
+  }
+  if (l.result.RowsDropped > 0) {
+    std::fprintf(stderr,
+                 "norva: %s: %d V entries have more than 11 subfamilies; the rest are left out\n",
+                 l.path.c_str(), static_cast<int>(l.result.RowsDropped));
+  }
+}
+
+}  // namespace
+
+std::string ShippedDatabaseDir() {
+  const std::string bin = ProgramDir();
+  const std::string installed = bin + NORVA_DATADIR_FROM_BIN + "/";
+  if (!bin.empty() && IsFile(installed + kShippedVdb)) {
+    return installed;
+  }
+  const std::string source = std::string(NORVA_SOURCE_DATA_DIR) + "/";
+  if (source.size() > 1 && IsFile(source + kShippedVdb)) {
+    return source;
+  }
+  return installed;
+}
+
+void LoadDatabases(RunState& s, const std::string& vdb, const std::string& jdb, RunReport& report,
+                   bool quiet) {
+  const Loaded v = LoadOne('V', vdb, kShippedVdb, s);
+  s.VLoaded = true;
+  const Loaded j = LoadOne('J', jdb, kShippedJdb, s);
+  s.JLoaded = true;
+  if (!quiet) {
+    NoteExcess('V', v, kMaxVEntries);
+    NoteExcess('J', j, kMaxJEntries);
+  }
+  report.AddDatabase('V', AbsoluteHostPath(v.path), Sha256OfFile(v.path), s.VCount);
+  report.AddDatabase('J', AbsoluteHostPath(j.path), Sha256OfFile(j.path), s.JCount);
+}
+
+}  // namespace norva::cli

@@ -1,0 +1,81 @@
+#include "app/cli/run_command.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/cli/host_paths.h"
+#include "app/cli/usage_error.h"
+#include "platform/io_error.h"
+
+namespace norva::cli {
+
+RunPaths PathsIn(const std::string& dir) {
+  RunPaths p;
+  p.dir = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  p.clean = p.dir + "clean.fa";
+  p.identified = p.dir + "identified.fa";
+  p.names = p.dir + "names.txt";
+  p.excel = p.dir + "excel.txt";
+  p.vj = p.dir + "vj.txt";
+  p.plain = p.dir + "plain.txt";
+  p.set = p.dir + "drask.set";
+  return p;
+}
+
+namespace {
+CleanArgs CleanPart(const RunArgs& a, const RunPaths& p) {
+  CleanArgs c = a.clean;
+  c.in = a.raw;
+  c.out = p.clean;
+  c.side_dir = p.dir;
+  c.names = p.names;
+  return c;
+}
+}  // namespace
+
+std::vector<std::string> RunOutputs(const RunArgs& a) {
+  const RunPaths p = PathsIn(a.dir);
+  std::vector<std::string> out = CleanOutputPaths(CleanPart(a, p));
+  for (const std::string* path : {&p.identified, &p.excel, &p.vj, &p.plain, &p.set}) {
+    out.push_back(*path);
+  }
+  return out;
+}
+
+void RunStep(BatchRun& run, const RunArgs& a) {
+  const RunPaths p = PathsIn(a.dir);
+  std::error_code ec;
+  std::filesystem::create_directories(a.dir, ec);
+  if (ec || !std::filesystem::is_directory(a.dir)) {
+    RaiseIoError(ec ? DosErrorFromErrno(ec.value(), kErrPathNotFound) : kErrAccessDenied,
+                 ShownName(a.dir));
+  }
+
+  CleanStep(run, CleanPart(a, p));
+
+  IdentifyArgs id;
+  id.in = p.clean;
+  id.out = p.identified;
+  id.db = a.db;
+  // The clean-up wrote the label; identification writes the same one again.
+  id.origin = a.clean.origin == OriginChoice::kGiven ? OriginChoice::kGiven : OriginChoice::kBlank;
+  id.origin_text = a.clean.origin_text;
+  IdentifyStep(run, id);
+
+  TableArgs t;
+  t.in = p.identified;
+  t.strain = a.strain;
+  t.db = a.db;
+  t.out = p.excel;
+  ExcelStep(run, t);
+  t.out = p.vj;
+  VjStep(run, t);
+  t.out = p.plain;
+  PlainStep(run, t);
+  t.out = p.set;
+  SetStep(run, t);
+
+  WriteRunExtras(run, p);
+}
+
+}  // namespace norva::cli

@@ -1,0 +1,42 @@
+#pragma once
+// `norva run RAW -o DIR`: clean-up, identification and every table, in DIR.
+
+#include <string>
+
+#include "app/cli/steps.h"
+
+namespace norva::cli {
+
+struct RunArgs {
+  std::string raw;
+  std::string dir;
+  CleanArgs clean;  // its in and out are set by the run
+  DatabaseArgs db;
+  char strain = '4';
+};
+
+// The files of a run in DIR, for the steps that follow the tables.
+struct RunPaths {
+  std::string dir;         // with its "/"
+  std::string clean;       // clean.fa
+  std::string identified;  // identified.fa
+  // names.txt: line k holds the original name (the raw header after ">", up
+  // to its first blank) of record k of clean.fa and identified.fa.
+  std::string names;
+  std::string excel;
+  std::string vj;
+  std::string plain;
+  std::string set;
+};
+
+RunPaths PathsIn(const std::string& dir);
+// Every file a run writes.
+std::vector<std::string> RunOutputs(const RunArgs& a);
+
+void RunStep(BatchRun& run, const RunArgs& a);
+
+// The outputs that follow the tables (AIRR, clonotypes, report): called by
+// RunStep with the identified file in place.
+void WriteRunExtras(BatchRun& run, const RunPaths& paths);
+
+}  // namespace norva::cli

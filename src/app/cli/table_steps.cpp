@@ -1,0 +1,118 @@
+#include <string>
+
+#include "app/cli/databases.h"
+#include "app/cli/host_paths.h"
+#include "app/cli/steps.h"
+#include "exports/export_batch.h"
+#include "platform/dos_fs.h"
+#include "reference/run_settings.h"
+
+namespace norva::cli {
+
+namespace {
+
+// A name the dialogs form from the input's DOS name, put beside the input the
+// way the dialogs create it: an entry of that name in another case is the one
+// replaced.
+std::string BesideInput(const std::string& in, std::string_view dos_name) {
+  const std::string dir = DirOf(AbsoluteHostPath(in));
+  DosFs fs("/");
+  std::string host;
+  if (fs.ResolveForCreate(DosPathOf(dir) + "\\" + std::string(dos_name), host) == 0) {
+    return host;
+  }
+  return dir + std::string(dos_name);
+}
+
+std::string DosBaseName(const std::string& in) {
+  const std::string dos = DosPathOf(AbsoluteHostPath(in));
+  return dos.substr(dos.rfind('\\') + 1);
+}
+
+struct TableFiles {
+  BatchInput in;
+  std::unique_ptr<ProgressBar> bar;
+};
+
+void Open(BatchRun& run, TableFiles& f, const TableArgs& a, std::string_view role,
+          const std::string& out) {
+  RunState& s = run.State();
+  run.OpenInput(f.in, a.in, s.InFile);
+  run.CreateOutput(role, out, s.OutFile);
+  f.bar = run.Progress(role, f.in);
+}
+
+void Close(BatchRun& run, TableFiles& f) {
+  f.bar->Clear();
+  run.State().InFile.Close();
+  run.State().OutFile.Close();
+  run.ReportInput(f.in);
+}
+
+}  // namespace
+
+std::string DefaultTableName(const std::string& in) {
+  return BesideInput(in, TableNameFor(DosBaseName(in)).View());
+}
+
+std::string DefaultSetName(const std::string& in) {
+  return BesideInput(in, SetNameFor(DosBaseName(in)).View());
+}
+
+void ExcelStep(BatchRun& run, const TableArgs& a) {
+  RunState& s = run.State();
+  s.MenuKey = '4';
+  s.MouseStrain = MouseStrainName(a.strain);
+  const std::string& out = a.out;
+  TableFiles f;
+  Open(run, f, a, "excel", out);
+  const int32_t rows = ExportExcelTableBatch(s, s.InFile, s.OutFile, s.MouseStrain,
+                                             [&](int32_t n) { f.bar->Update(n); });
+  Close(run, f);
+  run.Report().SetCount("excel", "rows", rows);
+  run.Say(std::to_string(rows) + " sequences have been analyzed from file " + a.in);
+  run.Say("Your results are in : " + out);
+}
+
+void VjStep(BatchRun& run, const TableArgs& a) {
+  RunState& s = run.State();
+  s.MenuKey = '5';
+  LoadDatabases(s, a.db.vdb, a.db.jdb, run.Report(), run.Quiet());
+  TableFiles f;
+  Open(run, f, a, "vj", a.out);
+  const int32_t counted =
+      BuildVJTableBatch(s, s.InFile, s.OutFile, [&](int32_t n) { f.bar->Update(n); });
+  Close(run, f);
+  run.Report().SetCount("vj", "counted", counted);
+  run.Report().SetCount("vj", "rows", s.VCount);
+  run.Report().SetCount("vj", "columns", s.JCount);
+  run.Say(std::to_string(counted) + " sequences have been analyzed from file " + a.in);
+  run.Say("Your data have been output to file: " + a.out);
+}
+
+void PlainStep(BatchRun& run, const TableArgs& a) {
+  RunState& s = run.State();
+  s.MenuKey = 'X';
+  const std::string& out = a.out;
+  TableFiles f;
+  Open(run, f, a, "plain", out);
+  const int32_t rows = ExportPlainTableBatch(s, s.InFile, s.OutFile);
+  Close(run, f);
+  run.Report().SetCount("plain", "rows", rows);
+  run.Say(std::to_string(rows) + " rows are in " + out);
+}
+
+void SetStep(BatchRun& run, const TableArgs& a) {
+  RunState& s = run.State();
+  s.MenuKey = '$';
+  const std::string& out = a.out;
+  TableFiles f;
+  Open(run, f, a, "set", out);
+  const int32_t blocks = ExportSetFileBatch(s.InFile, s.OutFile);
+  Close(run, f);
+  run.Report().SetCount("set", "records", blocks);
+  run.Say(std::to_string(blocks) + " sequences have been analyzed from file " + a.in);
+  run.Say("Your data have been output to file: " + out);
+}
+
+}  // namespace norva::cli

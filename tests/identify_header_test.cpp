@@ -55,14 +55,6 @@ TEST(AnnotatedHeader, NumberFieldsRead) {
 }
 
 TEST(AnnotatedHeader, GeneNumbers) {
-  struct Case {
-    const char* text;
-    int32_t value;
-  } cases[] = {{"03", 3},  {"12", 12}, {" 7", 7}, {"3 ", 0}, {"+5", 5},
-               {"-3", -3}, {"No", 0},  {"", 0},   {"  ", 0}, {"-", 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadGeneNumber(c.text), c.value) << '"' << c.text << '"';
-  }
   std::string h = ">RUN1 SEQ00001 |mouse   |03AV09    |12AJ17  |P|  45|  89|CAV";
   EXPECT_EQ(VNumber(h), 3);
   EXPECT_EQ(JNumber(h), 12);

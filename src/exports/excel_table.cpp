@@ -8,6 +8,7 @@
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "platform/bytes16.h"
 #include "reference/run_settings.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -26,9 +27,6 @@ constexpr std::string_view kNotFound = " ?? ";
 constexpr std::string_view kUnknownSub = "Unk";
 constexpr int32_t kProgressStep = 1000;
 
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-using Words16 = uint64_t __attribute__((vector_size(16)));
-
 bool IsQuoteWorthy(char c) {
   return c == ',' || c == '"' || c == '\r' || c == '\n';
 }
@@ -40,10 +38,8 @@ bool NeedsQuotes(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   for (; end - p >= 16; p += 16) {
-    Bytes16 b;
-    std::memcpy(&b, p, sizeof b);
-    const auto w = reinterpret_cast<Words16>((b == ',') | (b == '"') | (b == '\r') | (b == '\n'));
-    if ((w[0] | w[1]) != 0) {
+    const Bytes16 b = LoadBytes16(p);
+    if (AnySet((b == ',') | (b == '"') | (b == '\r') | (b == '\n'))) {
       return true;
     }
   }

@@ -109,29 +109,6 @@ int32_t ReadNumberField(std::string_view field) {
   return negative ? -value : value;
 }
 
-int32_t ReadGeneNumber(std::string_view field) {
-  std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') {
-    ++i;
-  }
-  bool negative = false;
-  if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
-    negative = field[i] == '-';
-    ++i;
-  }
-  if (i == field.size()) {
-    return 0;
-  }
-  int32_t value = 0;
-  for (; i < field.size(); ++i) {
-    if (!IsDigit(field[i])) {
-      return 0;
-    }
-    value = value * 10 + (field[i] - '0');
-  }
-  return negative ? -value : value;
-}
-
 void WriteCleanHeader(HeaderText& h, std::string_view name13, std::string_view origin,
                       std::string_view header_template) {
   ShortString<kNameCharsWidth> name(name13);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/short_string.h"
+#include "shell/integer_line.h"
 
 namespace norva::header {
 
@@ -80,9 +81,6 @@ ShortString<4> FormatNumberField(int32_t value);
 // sign right before them, spaces before or after ignored ("5   " is 5, "  -5"
 // is -5); anything else is 0.
 int32_t ReadNumberField(std::string_view field);
-// A two-character gene number (26-27, 37-38) by the integer-line rule: leading
-// spaces, an optional sign, digits and nothing after ("3 " is 0).
-int32_t ReadGeneNumber(std::string_view field);
 
 // The readers' view of the fields.
 inline std::string_view Origin(std::string_view h) {
@@ -94,11 +92,12 @@ inline std::string_view VNumberField(std::string_view h) {
 inline std::string_view JNumberField(std::string_view h) {
   return Field(h, kJNumberPos, kGeneNumberWidth);
 }
+// The gene numbers read by the integer-line rule ("3 " is 0).
 inline int32_t VNumber(std::string_view h) {
-  return ReadGeneNumber(VNumberField(h));
+  return ReadIntegerLine(VNumberField(h));
 }
 inline int32_t JNumber(std::string_view h) {
-  return ReadGeneNumber(JNumberField(h));
+  return ReadIntegerLine(JNumberField(h));
 }
 inline bool HasNoV(std::string_view h) {
   return Field(h, kVFieldPos, kNoGeneWidth) == kNoV;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bytes16.h"
 #include "platform/io_error.h"
 
 namespace norva {
@@ -19,15 +20,11 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 18;
 constexpr std::size_t kWriteBlock = 1 << 18;
 
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-using Words16 = uint64_t __attribute__((vector_size(16)));
-
 // Position of the first CR, LF or Ctrl-Z in [p, end), or end. Sequence lines
 // are long, so blocks of 16 without a stop are skipped first.
 const char* FindLineStop(const char* p, const char* end) {
   while (end - p >= 16) {
-    Bytes16 b;
-    std::memcpy(&b, p, sizeof b);
+    const Bytes16 b = LoadBytes16(p);
     const auto w = reinterpret_cast<Words16>((b == '\r') | (b == '\n') | (b == 26));
     if ((w[0] | w[1]) != 0) {
       if constexpr (std::endian::native == std::endian::little) {

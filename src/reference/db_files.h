@@ -13,10 +13,6 @@ namespace norva {
 // Lines of the database files count up to this many characters.
 constexpr std::size_t kDbLineMax = 255;
 
-// An integer line: spaces, an optional sign, decimal digits and nothing after
-// them. Anything else, or a value that does not fit 16 bits, is 0.
-int16_t ReadIntegerLine(std::string_view line);
-
 // What a database file held beyond the table's room. The file is still read
 // by its own structure to the end, so every record that fits is stored from
 // the right lines.

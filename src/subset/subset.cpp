@@ -6,6 +6,7 @@
 
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "platform/bytes16.h"
 #include "platform/keyboard.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -29,21 +30,8 @@ void TakeTerm(std::string_view term, Text255& out, bool& dna) {
   out = term;
 }
 
-using Block = uint8_t __attribute__((vector_size(16)));
-using BlockWords = uint64_t __attribute__((vector_size(16)));
 constexpr int32_t kBlock = 16;
 constexpr std::size_t kFilterChars = 8;
-
-Block Load(const uint8_t* p) {
-  Block b;
-  std::memcpy(&b, p, sizeof b);
-  return b;
-}
-
-bool AnySet(Block b) {
-  const auto w = reinterpret_cast<BlockWords>(b);
-  return (w[0] | w[1]) != 0;
-}
 
 // Whether `motif` occurs in seq[0..len). Sixteen starts at a time are tested
 // against the motif's first characters (all of a short motif); a longer one is
@@ -52,15 +40,15 @@ bool ContainsBases(const uint8_t* seq, int32_t len, std::string_view motif) {
   const auto* m = reinterpret_cast<const uint8_t*>(motif.data());
   const int32_t last_start = len - static_cast<int32_t>(motif.size());
   const std::size_t filter = std::min(motif.size(), kFilterChars);
-  Block want[kFilterChars];
+  Bytes16 want[kFilterChars];
   for (std::size_t k = 0; k < filter; ++k) {
-    want[k] = Block{} + m[k];
+    want[k] = Bytes16{} + m[k];
   }
   int32_t i = 0;
   for (; i + kBlock - 1 <= last_start; i += kBlock) {
-    Block hit = Load(seq + i) == want[0];
+    Bytes16 hit = LoadBytes16(seq + i) == want[0];
     for (std::size_t k = 1; k < filter; ++k) {
-      hit &= Load(seq + i + k) == want[k];
+      hit &= LoadBytes16(seq + i + k) == want[k];
     }
     if (!AnySet(hit)) {
       continue;

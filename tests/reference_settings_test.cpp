@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/io_error.h"
 #include "reference/run_settings.h"
 #include "support/harness.h"
 
@@ -51,7 +52,15 @@ TEST(AskChain, OtherChainsAndEscEndWithEsc) {
   for (char key : {'2', '3', '4', '\x1b'}) {
     Rig rig;
     rig.keys.Key(static_cast<uint8_t>(key));
-    AskChain(*rig.m, *rig.s);
+    std::string end_message = "none";
+    try {
+      AskChain(*rig.m, *rig.s);
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, 0) << key;
+      end_message = e.message;
+    }
+    // The line is printed again once the terminal is restored.
+    EXPECT_EQ(end_message, key == '\x1b' ? "none" : "Under development!!") << key;
     EXPECT_EQ(rig.s->ChainChoice, 27) << key;
     EXPECT_EQ(rig.s->CleanTrim, 0) << key;
     if (key == '\x1b') {

@@ -44,6 +44,7 @@ struct Outcome {
   bool ended = false;  // ended through ProgramExit
   int code = -1;
   std::string screen;
+  std::string message;  // the line printed after the terminal is restored
 };
 
 Outcome Start(Rig& rig) {
@@ -53,6 +54,7 @@ Outcome Start(Rig& rig) {
   } catch (const ProgramExit& e) {
     o.ended = true;
     o.code = e.code;
+    o.message = e.message;
   }
   o.screen = rig.Screen();
   return o;
@@ -134,6 +136,8 @@ TEST(Startup, EarlyEndsWithExitCodeZero) {
     EXPECT_EQ(o.code, 0) << c.name;
     EXPECT_TRUE(rig.keys.ScriptEmpty() || c.chain != '1' || !c.with_v || !c.with_j) << c.name;
     EXPECT_NE(o.screen.find(c.last_line), std::string::npos) << c.name << "\n" << o.screen;
+    // Printed again after the terminal is restored; Esc ends without a word.
+    EXPECT_EQ(o.message, c.chain == 27 ? "" : c.last_line) << c.name;
     EXPECT_FALSE(rig.s->QuitRequested) << c.name << ": the menu never ran";
   }
 }

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   }
   backend->Restore();
   if (!message.empty()) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    // The documented ends' lines are no errors: they go with the program's output.
+    std::fprintf(code == 0 ? stdout : stderr, "%s\n", message.c_str());
   }
   return code;
 }

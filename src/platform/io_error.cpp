@@ -1,11 +1,12 @@
 #include "platform/io_error.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace norva {
 
-void EndProgram(int code) {
-  throw ProgramExit{code, {}};
+void EndProgram(int code, std::string message) {
+  throw ProgramExit{code, std::move(message)};
 }
 
 std::string IoErrorText(int code) {

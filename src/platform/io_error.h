@@ -26,7 +26,9 @@ struct ProgramExit {
   std::string message;  // printed after the terminal is restored; empty for none
 };
 
-[[noreturn]] void EndProgram(int code);
+// A documented end; `message` (the line the screen ends with) is printed again
+// after the terminal is restored, so that it stays in sight.
+[[noreturn]] void EndProgram(int code, std::string message = {});
 // "Runtime error 2: file not found: C:\WORK\RUN1.FA"
 [[noreturn]] void RaiseIoError(int code, std::string_view path);
 std::string IoErrorText(int code);

@@ -47,7 +47,7 @@ DbReadResult PickAndRead(Machine& m, RunState& s, const GeneDb& db) {
   if (name.empty()) {
     m.WriteLn();
     m.WriteLn(db.NonePresent);
-    EndProgram(0);
+    EndProgram(0, db.NonePresent);
   }
   InputFile f;
   m.OpenRead(f, name.View());

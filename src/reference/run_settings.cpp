@@ -1,6 +1,7 @@
 #include "reference/run_settings.h"
 
 #include "picker/directory_dialogs.h"
+#include "platform/io_error.h"
 #include "platform/keyboard.h"
 #include "shell/prompts.h"
 
@@ -80,6 +81,7 @@ void AskChain(Machine& m, RunState& s) {
     m.WriteLn(kUnderDevelopment);
     m.WriteLn();
     s.ChainChoice = kEscKey;
+    EndProgram(0, kUnderDevelopment);
   }
 }
 

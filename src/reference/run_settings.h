@@ -9,6 +9,8 @@
 namespace norva {
 
 void AskWorkDir(Machine& m, RunState& s);
+// Returns with ChainChoice '1' or Esc; a chain not built yet ends the program
+// (ProgramExit, code 0) with "Under development!!".
 void AskChain(Machine& m, RunState& s);
 void AskMouseStrain(Machine& m, RunState& s);
 // The label is always exactly 8 characters.

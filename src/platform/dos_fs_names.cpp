@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace norva::dosname {
 
@@ -103,17 +104,10 @@ bool HostToDosForm(std::string_view host, std::string& out) {
       ++i;
       continue;
     }
-    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > host.size()) {
+    char32_t cp = 0;
+    const int len = utf8::Decode(host, i, cp);
+    if (len == 0) {
       return false;
-    }
-    char32_t cp = b & (0x3F >> (len - 1));
-    for (int k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(host[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) {
-        return false;
-      }
-      cp = (cp << 6) | (c & 0x3F);
     }
     uint8_t byte = 0;
     if (!UnicodeToCp437(cp, byte) || byte < 0x80) {

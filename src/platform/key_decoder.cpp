@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace norva {
 
@@ -187,7 +188,7 @@ void KeyDecoder::Byte(uint8_t b, uint64_t now_ms, std::vector<PcKey>& out) {
       }
       return;
     case State::kUtf8:
-      if ((b & 0xC0) != 0x80) {
+      if (!utf8::IsContinuation(b)) {
         Reset();
         Ground(b, now_ms, out);
         return;
@@ -236,27 +237,18 @@ void KeyDecoder::Ground(uint8_t b, uint64_t now_ms, std::vector<PcKey>& out) {
     PushTyped(b, out);  // Latin-1
     return;
   }
-  if (b >= 0xC2 && b <= 0xDF) {
-    utf8_need_ = 1;
-    cp_ = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    utf8_need_ = 2;
-    cp_ = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    utf8_need_ = 3;
-    cp_ = b & 0x07;
-  } else {
+  utf8_len_ = utf8::LeadLength(b, cp_);
+  if (utf8_len_ == 0) {
     return;  // a stray continuation byte or one that never starts a character
   }
-  utf8_len_ = utf8_need_ + 1;
+  utf8_need_ = utf8_len_ - 1;
   state_ = State::kUtf8;
   last_ms_ = now_ms;
 }
 
 void KeyDecoder::FinishUtf8(std::vector<PcKey>& out) {
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
   char32_t cp = cp_;
-  bool valid = cp >= kMin[utf8_len_] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+  bool valid = utf8::IsValid(cp, utf8_len_);
   Reset();
   if (valid) {
     PushTyped(cp, out);

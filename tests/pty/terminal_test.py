@@ -60,9 +60,23 @@ def ascii_locale(binary):
         quit_after_title(p)
 
 
+def no_cursor_addressing(binary):
+    # TERM=dumb and the like cannot place the cursor: a plain word on standard error and
+    # exit code 1, never a blank screen waiting for keys nobody can see the answers to.
+    for term in ("dumb",):
+        with Pane(binary, term=term) as p:
+            code = p.wait_exit()
+            expect(code == 1, "TERM=%s: exit code %s" % (term, code))
+            want = ("norva: this program needs a terminal with cursor addressing (TERM=%s has none)"
+                    % term)
+            expect(want in [r.rstrip() for r in p.lines()], "TERM=%s:\n%s" % (term, p.text()))
+            expect(p.file("stty.before") == p.file("stty.after"), "terminal modes changed")
+
+
 if __name__ == "__main__":
     run([("too small, then enlarged", too_small_then_enlarged),
          ("started too small", started_too_small),
          ("burst of pasted and odd keys", burst_and_odd_keys),
          ("a 50-row terminal", tall_terminal),
-         ("C locale, 8 colours", ascii_locale)])
+         ("C locale, 8 colours", ascii_locale),
+         ("a terminal without cursor addressing", no_cursor_addressing)])

@@ -22,6 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal/cursor_addressing.h"
 
 namespace norva {
 
@@ -111,6 +112,10 @@ TerminalBackend::TerminalBackend() : decoder_(true) {
   decoder_ = KeyDecoder(utf8_);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("needs a terminal on its input and output");
+  }
+  // A terminal that cannot place the cursor (TERM=dumb) would show a blank screen.
+  if (std::string why = WhyNoCursorAddressing(); !why.empty()) {
+    throw std::runtime_error(why);
   }
   scr_ = newterm(nullptr, stdout, stdin);
   if (scr_ == nullptr) {

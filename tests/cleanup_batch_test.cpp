@@ -136,7 +136,7 @@ TEST(CleanPipeline, TrimAfterTheStrandTurn) {
       {"26 bases keep one", Bases(26, "GATC"), false, '1', "G"},
       {"trim drops the end of the turned record", "TTTTT" + Bases(25, "C"), true, '1',
        Bases(5, "G")},
-      {"other bytes kept as they are", "acgtN", true, '2', "Ntgca"},
+      {"lower case keeps its case, other bytes only move", "acgtNx", true, '2', "xNacgt"},
   };
   for (const Case& c : cases) {
     CleanOptions o = Options();
@@ -157,17 +157,18 @@ TEST(CleanPipeline, ContaminantTestedOnTheRecordAsRead) {
       ">mismatch\r\nCCCCGATTACCCCCC\r\n"
       ">revcomp\r\nCCCCTGTAATCCCCC\r\n"
       ">lower\r\nccccgattacacccc\r\n"
+      ">mixed\r\nCCCCgAtTaCaCCCC\r\n"
       ">shortcont\r\nGATTACA\r\n"
       ">atend\r\nCCCGATTACA\r\n";
   CleanCounts c;
   Outputs out = RunClean(raw, o, &c);
-  EXPECT_EQ(out.contam, Fa(">hit", "CCCCGATTACACCCC") + Fa(">atend", "CCCGATTACA"))
-      << "unchanged, not turned";
+  EXPECT_EQ(out.contam, Fa(">hit", "CCCCGATTACACCCC") + Fa(">lower", "ccccgattacacccc") +
+                            Fa(">mixed", "CCCCgAtTaCaCCCC") + Fa(">atend", "CCCGATTACA"))
+      << "unchanged, not turned; case aside";
   EXPECT_EQ(out.short_, Fa(">shortcont", "GATTACA")) << "short wins over contaminated";
   EXPECT_EQ(out.clean, Fa(CleanHeader("mismah       "), "GGGGGGTAATCGGGG") +
-                           Fa(CleanHeader("revco        "), "GGGGGATTACAGGGG") +
-                           Fa(CleanHeader("lower        "), "ccccacattagcccc"));
-  EXPECT_EQ(c.ContamCount, 2);
+                           Fa(CleanHeader("revco        "), "GGGGGATTACAGGGG"));
+  EXPECT_EQ(c.ContamCount, 4);
 }
 
 TEST(CleanPipeline, LineEndsGiveTheSameBytes) {

@@ -60,7 +60,7 @@ TEST(PlainTable, Rows) {
       {"short header gives an empty third field", ">ABCDEFGHIJ\r\nA\r\n", "1,ABCDEFG,J,T\r\n", 1},
       {"a header after a header: a row of no bases", ">A\r\n>TT\r\nG\r\n>C\r\nA\r\n",
        "1,A,,\r\n2,TT,,C\r\n3,C,,T\r\n", 3},
-      {"lower case and N only move", ">A\r\nacgN\r\n", "1,A,,Ngca\r\n", 1},
+      {"lower case keeps its case, N only moves", ">A\r\nacgN\r\n", "1,A,,Ncgt\r\n", 1},
       {"header on the last line is a row", ">A\r\nG\r\n>B\r\n", "1,A,,C\r\n2,B,,\r\n", 2},
       {"no header", "ACGT\r\nAC\r\n", "", 0},
       {"empty file", "", "", 0},

@@ -233,13 +233,17 @@ TEST(TranslateCodon, WholeTable) {
                         "TA ***YYY.", "TG *W.CCC.", "TT LLLFFF.", "TC SSSSSSS",
                         "CA QQQHHH.", "CG RRRRRRR", "CT LLLLLLL", "CC PPPPPPP"};
   const char third[] = {'A', 'G', 'R', 'C', 'T', 'Y', 'N'};
+  auto lower = [](char c) { return static_cast<char>(c | 0x20); };
   for (const char* row : rows) {
     for (int k = 0; k < 7; ++k) {
       EXPECT_EQ(TranslateCodon(row[0], row[1], third[k]), row[3 + k])
           << row[0] << row[1] << third[k];
+      // Lower-case bases are the same bases.
+      EXPECT_EQ(TranslateCodon(lower(row[0]), lower(row[1]), lower(third[k])), row[3 + k])
+          << lower(row[0]) << lower(row[1]) << lower(third[k]);
     }
     // Every other third character acts as N.
-    for (char other : {'a', '-', '\0', 'X'}) {
+    for (char other : {'-', '\0', 'X', 'x'}) {
       EXPECT_EQ(TranslateCodon(row[0], row[1], other), row[9]) << row[0] << row[1] << other;
     }
   }
@@ -247,8 +251,9 @@ TEST(TranslateCodon, WholeTable) {
     const char* codon;
     char aa;
   } cases[] = {{"ATR", '.'}, {"TGR", '.'},    {"NAC", '.'},   {"TAR", '*'}, {"TGA", '*'},
-               {"GCN", 'A'}, {"-AC", '-'},    {"-\0\0", '-'}, {"aCG", '.'}, {"AcG", '.'},
-               {"A-G", '.'}, {"\0\0\0", '.'}, {"ACG", 'T'},   {"TGG", 'W'}};
+               {"GCN", 'A'}, {"-AC", '-'},    {"-\0\0", '-'}, {"aCG", 'T'}, {"AcG", 'T'},
+               {"A-G", '.'}, {"\0\0\0", '.'}, {"ACG", 'T'},   {"TGG", 'W'}, {"tgg", 'W'},
+               {"taa", '*'}, {"-ac", '-'},    {"nac", '.'}};
   for (const Case& c : cases) {
     EXPECT_EQ(TranslateCodon(c.codon[0], c.codon[1], c.codon[2]), c.aa) << c.codon;
   }

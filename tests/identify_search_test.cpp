@@ -40,14 +40,21 @@ TEST(MotifSearch, FixedCases) {
     uint8_t mism;
     int32_t want;
   } cases[] = {
-      {"ACGTACGT", 1, 8, "GTA", 0, 3},       {"ACGTACGT", 4, 8, "GTA", 0, 0},
-      {"ACGTACGT", 1, 8, "GAA", 1, 3},       {"ACGT", 1, 2, "GT", 0, 3},
-      {"GGGACGT", 1, 7, "ACGTT", 1, 4},      {"ACGTA", 1, 5, "GTAXX", 1, 0},
-      {"ACGTACGT", 3, 9, "", 0, 3},          {"ACGTACGT", 5, 3, "A", 0, 0},
-      {"CGTAAAA", -5, 7, "ACGT", 1, 0},       // first hit starts at 0: reads as not found
-      {"GTAAAAA", -5, 7, "ACGT", 2, -1},      // a negative start is a hit
-      {"ACGNACGT", 1, 8, "ACGN", 0, 1},       // N is an ordinary byte
-      {"acgtACGT", 1, 8, "ACGT", 0, 5},       // no case folding
+      {"ACGTACGT", 1, 8, "GTA", 0, 3},
+      {"ACGTACGT", 4, 8, "GTA", 0, 0},
+      {"ACGTACGT", 1, 8, "GAA", 1, 3},
+      {"ACGT", 1, 2, "GT", 0, 3},
+      {"GGGACGT", 1, 7, "ACGTT", 1, 4},
+      {"ACGTA", 1, 5, "GTAXX", 1, 0},
+      {"ACGTACGT", 3, 9, "", 0, 3},
+      {"ACGTACGT", 5, 3, "A", 0, 0},
+      {"CGTAAAA", -5, 7, "ACGT", 1, 0},   // first hit starts at 0: reads as not found
+      {"GTAAAAA", -5, 7, "ACGT", 2, -1},  // a negative start is a hit
+      {"ACGNACGT", 1, 8, "ACGN", 0, 1},   // N is an ordinary byte
+      {"acgtACGT", 1, 8, "ACGT", 0, 1},   // case does not matter
+      {"ACGTACGT", 1, 8, "gtac", 0, 3},
+      {"aCgTaCGT", 1, 8, "CGTT", 1, 2},
+      {"ACGTAcgt", 4, 8, "TACGa", 1, 4},
       {"ACGTACGT", 1, 8, "ACGTACGTA", 1, 1},  // one position in the filler
   };
   for (const Case& c : cases) {
@@ -65,7 +72,7 @@ TEST(MotifSearch, SameAsFindApproxOnRandomInput) {
   BasePlanes planes;
   // Records over ACGT with a little noise; motifs mostly taken from the record
   // (so that hits are common), some random, some with odd bytes.
-  const std::string_view noisy = "ACGTACGTACGTACGTNa";
+  const std::string_view noisy = "ACGTACGTACGTACGTNacgt";
   const std::string_view motif_alphabet = "ACGTACGTACGTNa-";
   for (int round = 0; round < 3000; ++round) {
     std::uniform_int_distribution<int> len_dist(0, round % 10 == 0 ? 1500 : 450);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,15 @@ TEST(ReverseComplement, Cases) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"AACCGT", "ACGGTT"}, {"acgT", "Agca"},      {"ANT", "ANT"}, {"", ""},
-               {"G", "C"},           {"GATTACA", "TGTAATC"}};
+  } cases[] = {{"AACCGT", "ACGGTT"},
+               {"acgT", "Acgt"},
+               {"ANT", "ANT"},
+               {"", ""},
+               {"G", "C"},
+               {"GATTACA", "TGTAATC"},
+               {"aAcCgGtTnN", "NnAaCcGgTt"},
+               {"g", "c"},
+               {"xu-", "-ux"}};
   for (const Case& c : cases) {
     auto s = WithRecord(c.in);
     ReverseComplement(*s);
@@ -61,7 +69,14 @@ TEST(FindApprox, Cases) {
       {"ACGTACGT", 4, 3, "T", 0, 4},      // From = Till + 1 is tried
       {"ACGTACGT", -2, 8, "XACG", 1, 0},  // starts at 0: reads as not found
       {"ACGTACGT", -2, 8, "XXACG", 2, -1},
-      {"ACGTACGT", 1, 8, "acg", 0, 0},  // no case folding
+      {"ACGTACGT", 1, 8, "acg", 0, 1},  // case does not matter, either side
+      {"acgtACGT", 1, 8, "GTAC", 0, 3},
+      {"aCgTacGt", 1, 8, "GTAA", 1, 3},
+      {"aCgTacGt", 1, 8, "gtac", 0, 3},
+      {"ccccgattacacccc", 1, 15, "GATTACA", 0, 5},
+      {"A@C", 1, 3, "`", 0, 0},  // only letters have a case
+      {"A[C", 1, 3, "{", 0, 0},
+      {"A[C", 1, 3, "[", 0, 2},
       {"ACNTACGT", 1, 8, "CNT", 0, 2},
       {"ACNTACGT", 1, 8, "CGT", 0, 6},  // N is an ordinary byte
       {"ACGT", 1, 4, "ACGTA", 0, 0},
@@ -80,7 +95,7 @@ TEST(FindApprox, LeftmostOfManyAgreesWithNaiveSearchOnLongRecords) {
   uint32_t x = 12345;
   for (int i = 0; i < 3000; ++i) {
     x = x * 1103515245 + 12345;
-    seq += "ACGT"[(x >> 16) & 3];
+    seq += "ACGTacgt"[(x >> 16) & 7];
   }
   auto s = WithRecord(seq);
   auto naive = [&](int32_t from, int32_t till, const std::string& motif, int mm) -> int32_t {
@@ -88,7 +103,7 @@ TEST(FindApprox, LeftmostOfManyAgreesWithNaiveSearchOnLongRecords) {
       int d = 0;
       for (std::size_t k = 0; k < motif.size(); ++k) {
         int32_t p = st + static_cast<int32_t>(k);
-        if (p < 1 || p > s->SeqLen || seq[p - 1] != motif[k]) {
+        if (p < 1 || p > s->SeqLen || std::toupper(seq[p - 1]) != std::toupper(motif[k])) {
           ++d;
         }
       }

@@ -93,7 +93,12 @@ TEST(SubsetQuery, TermsMatchTheRecord) {
       {head, "ACGT", "", false, false},        // an empty header term matches nothing
       {past80, "ACGT", "TAIL", false, false},  // the header is cut at 80
       {head, "TTGGATCCAA", "GGATCC", true, true},
-      {head, "TTGGATCCAA", "ggatcc", true, false},
+      {head, "TTGGATCCAA", "ggatcc", true, true},  // bases of either case
+      {head, "ttGGatCCaa", "GGATCC", true, true},
+      {head, "ttGGatCCaa", "ttggatccaa", true, true},
+      {head, "A@C[", "`", true, false},  // only letters have a case
+      {head, "A@C[", "{", true, false},
+      {head, "A@C[", "C[", true, true},
       {head, "TTGGATCCAA", "TTGGATCCAA", true, true},
       {head, "TTGGATCCAA", "TTGGATCCAAA", true, false},  // no hit past the end
       {head, "TTGGATCCAA", "AAGGATCC", true, false},     // stored strand only
@@ -123,7 +128,7 @@ TEST(SubsetQuery, DnaTermAgreesWithTheMotifSearch) {
     std::string seq;
     for (int32_t i = 0; i < len; ++i) {
       x = x * 1103515245u + 12345u;
-      seq += "AC"[(x >> 16) & 1];
+      seq += "ACac"[(x >> 16) & 3];
     }
     s.SeqBuf.Reset(s.SeqLen);
     s.SeqBuf.Put(1, seq.data(), len);

@@ -4,6 +4,7 @@
 
 #include "identify/annotated_header.h"
 #include "identify/motif_search.h"
+#include "shell/sequence.h"
 
 namespace norva {
 
@@ -126,7 +127,7 @@ char TranslateCodon(char b1, char b2, char b3) {
     return '.';
   }
   const CodonBox& box = kCodonBoxes[i1][i2];
-  switch (b3) {
+  switch (static_cast<char>(FoldCase(static_cast<uint8_t>(b3)))) {
     case 'A':
       return box.a;
     case 'G':

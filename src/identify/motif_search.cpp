@@ -13,7 +13,9 @@ namespace norva {
 
 namespace {
 
-constexpr char kLetters[4] = {'A', 'C', 'G', 'T'};
+// Lower case: a byte ORed with 0x20 equals one of these only when it is that
+// letter in either case.
+constexpr char kLetters[4] = {'a', 'c', 'g', 't'};
 
 }  // namespace
 
@@ -55,7 +57,8 @@ void BasePlanes::Load(const RunState& s) {
   // The buffer holds zero filler and padding past the record, so whole 16-byte
   // blocks can be read; the filler matches no letter.
   for (; i < len_; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)),
+                                   _mm_set1_epi8(0x20));
     const int word = 1 + (i >> 6);
     const int shift = i & 63;
     for (int c = 0; c < 4; ++c) {

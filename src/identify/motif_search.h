@@ -8,7 +8,8 @@
 // in From..Till+1 (0 or negative starts included), positions outside the
 // record differing from every motif byte. Motifs that are not plain ACGT, or
 // searches this cannot do (more than one mismatch allowed, a record too long
-// for the planes), go to FindApprox itself.
+// for the planes), go to FindApprox itself. Case does not matter, as in
+// FindApprox: a plane holds its letter in both cases.
 
 #include <array>
 #include <cstdint>
@@ -18,16 +19,20 @@
 
 namespace norva {
 
-// 0 to 3 for A, C, G and T; -1 for every other byte.
+// 0 to 3 for A, C, G and T in either case; -1 for every other byte.
 constexpr int BaseIndex(char c) {
   switch (c) {
     case 'A':
+    case 'a':
       return 0;
     case 'C':
+    case 'c':
       return 1;
     case 'G':
+    case 'g':
       return 2;
     case 'T':
+    case 't':
       return 3;
     default:
       return -1;
@@ -39,7 +44,7 @@ struct PackedMotif {
   static constexpr int kMaxLength = 16;
   std::string_view Text;  // the motif as stored in the table
   uint8_t Length = 0;
-  bool Packed = false;  // every byte is one of A, C, G, T
+  bool Packed = false;  // every byte is one of A, C, G, T, in either case
   std::array<uint8_t, kMaxLength> Code{};
 
   PackedMotif() = default;

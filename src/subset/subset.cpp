@@ -1,12 +1,10 @@
 #include "subset/subset.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
-#include "platform/bytes16.h"
 #include "platform/keyboard.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -28,46 +26,6 @@ void TakeTerm(std::string_view term, Text255& out, bool& dna) {
     term = term.size() >= 2 ? term.substr(1, term.size() - 2) : std::string_view();
   }
   out = term;
-}
-
-constexpr int32_t kBlock = 16;
-constexpr std::size_t kFilterChars = 8;
-
-// Whether `motif` occurs in seq[0..len). Sixteen starts at a time are tested
-// against the motif's first characters (all of a short motif); a longer one is
-// then compared whole. Loads never go past the record's last base.
-bool ContainsBases(const uint8_t* seq, int32_t len, std::string_view motif) {
-  const auto* m = reinterpret_cast<const uint8_t*>(motif.data());
-  const int32_t last_start = len - static_cast<int32_t>(motif.size());
-  const std::size_t filter = std::min(motif.size(), kFilterChars);
-  Bytes16 want[kFilterChars];
-  for (std::size_t k = 0; k < filter; ++k) {
-    want[k] = Bytes16{} + m[k];
-  }
-  int32_t i = 0;
-  for (; i + kBlock - 1 <= last_start; i += kBlock) {
-    Bytes16 hit = LoadBytes16(seq + i) == want[0];
-    for (std::size_t k = 1; k < filter; ++k) {
-      hit &= LoadBytes16(seq + i + k) == want[k];
-    }
-    if (!AnySet(hit)) {
-      continue;
-    }
-    if (motif.size() <= kFilterChars) {
-      return true;
-    }
-    for (int32_t j = 0; j < kBlock; ++j) {
-      if (hit[j] != 0 && std::memcmp(seq + i + j, m, motif.size()) == 0) {
-        return true;
-      }
-    }
-  }
-  for (; i <= last_start; ++i) {
-    if (std::memcmp(seq + i, m, motif.size()) == 0) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -95,9 +53,9 @@ SubsetQuery SplitQuery(std::string_view Query) {
 
 bool TermMatches(const RunState& s, std::string_view Term, bool Dna) {
   if (Dna) {
-    // FindApprox(1, SeqLen, Term, 0) != 0: with no mismatch allowed a hit lies
-    // wholly within the record, and an empty term is found at 1.
-    return Term.empty() || ContainsBases(s.SeqBuf.data() + 1, s.SeqLen, Term);
+    // With no mismatch allowed a hit lies wholly within the record, and an
+    // empty term is found at 1.
+    return FindApprox(s, 1, s.SeqLen, Term, 0) != 0;
   }
   return !Term.empty() && s.CurHeader.View().find(Term) != std::string_view::npos;
 }

@@ -1,9 +1,11 @@
 #include "app/cli/batch_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/cli/host_paths.h"
+#include "app/cli/input_sources.h"
 #include "app/cli/sha256.h"
 #include "app/cli/usage_error.h"
 #include "platform/io_error.h"
@@ -15,43 +17,57 @@ constexpr const char* kStdinName = "standard input";
 constexpr const char* kStdoutName = "standard output";
 }  // namespace
 
-class CountingSource {};
-
-BatchInput::BatchInput() = default;
+BatchInput::BatchInput() : stats_(std::make_shared<RawStats>()) {}
 BatchInput::~BatchInput() = default;
 
-void BatchInput::Open(const std::string& path, InputFile& file) {
+void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
   path_ = path;
+  stats_->hash = hash;
+  int fd = -1;
   if (IsStdin()) {
     shown_ = kStdinName;
-    if (int err = file.OpenHost("/dev/stdin", shown_); err != 0) {
-      RaiseIoError(err, shown_);
+    fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      RaiseIoError(kErrFileNotOpen, shown_);
     }
-    return;
+  } else {
+    shown_ = ShownName(path);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), shown_);
+    }
   }
-  shown_ = ShownName(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), shown_);
+  if (::fstat(fd, &st) == 0) {
+    // A directory is no file to read, as DOS says when one is opened.
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      RaiseIoError(kErrAccessDenied, shown_);
+    }
+    if (S_ISREG(st.st_mode)) {
+      size_ = static_cast<uint64_t>(st.st_size);
+    }
   }
-  // A directory is no file to read, as DOS says when one is opened.
-  if (S_ISDIR(st.st_mode)) {
-    RaiseIoError(kErrAccessDenied, shown_);
+  std::unique_ptr<ByteSource> source = HostStream(fd, stats_);
+  std::string head;
+  source = Peek(std::move(source), 2, head);
+  if (head.size() == 2 && head[0] == '\x1f' && head[1] == '\x8b') {
+    compression_ = "gzip";
+    source = Peek(GzipDecoder(std::move(source), shown_), 1, head);
   }
-  if (S_ISREG(st.st_mode)) {
-    size_ = static_cast<uint64_t>(st.st_size);
+  if (!head.empty() && head[0] == '@') {
+    format_ = "fastq";
+    source = FastqToFasta(std::move(source));
   }
-  if (int err = file.OpenHost(path, shown_); err != 0) {
-    RaiseIoError(err, shown_);
-  }
+  file.Open(std::move(source), shown_);
 }
 
 uint64_t BatchInput::BytesRead() const {
-  return 0;
+  return stats_->bytes;
 }
 
 std::string BatchInput::Sha256() const {
-  return IsStdin() ? std::string() : Sha256OfFile(path_);
+  return stats_->hash ? stats_->sha.HexDigest() : std::string();
 }
 
 void CreateOutput(const std::string& path, OutputFile& file) {

@@ -17,7 +17,7 @@ namespace norva::cli {
 
 constexpr const char* kStdStream = "-";
 
-class CountingSource;
+struct RawStats;
 
 class BatchInput {
  public:
@@ -26,9 +26,10 @@ class BatchInput {
   BatchInput(const BatchInput&) = delete;
   BatchInput& operator=(const BatchInput&) = delete;
 
-  // Opens `path` ("-": standard input) into `file`. A missing file or a
-  // directory ends the run with the dialogs' error report.
-  void Open(const std::string& path, InputFile& file);
+  // Opens `path` ("-": standard input) into `file`, decompressing gzip and
+  // turning FASTQ into FASTA; `hash` keeps the SHA-256 of the bytes read. A
+  // missing file or a directory ends the run with the dialogs' error report.
+  void Open(const std::string& path, InputFile& file, bool hash);
 
   const std::string& Path() const { return path_; }
   const std::string& Shown() const { return shown_; }
@@ -37,7 +38,8 @@ class BatchInput {
   uint64_t Size() const { return size_; }
   // Bytes taken from the file or pipe so far (compressed bytes for gzip).
   uint64_t BytesRead() const;
-  // SHA-256 of every byte taken; call after the input has been read.
+  // SHA-256 of every byte taken, once the input has been read; "" when not
+  // asked for.
   std::string Sha256() const;
   const std::string& Compression() const { return compression_; }
   const std::string& Format() const { return format_; }
@@ -48,7 +50,7 @@ class BatchInput {
   uint64_t size_ = 0;
   std::string compression_ = "none";
   std::string format_ = "fasta";
-  CountingSource* counter_ = nullptr;  // owned by the input file's source chain
+  std::shared_ptr<RawStats> stats_;  // shared with the bottom of the source stack
 };
 
 // Creates `path` ("-": standard output) as `file`.

@@ -9,7 +9,6 @@
 #include "app/cli/batch_io.h"
 #include "app/cli/host_paths.h"
 #include "app/cli/run_report.h"
-#include "app/cli/sha256.h"
 #include "reference/db_files.h"
 
 namespace norva::cli {
@@ -39,6 +38,7 @@ std::string ProgramDir() {
 
 struct Loaded {
   std::string path;
+  std::string sha256;
   DbReadResult result;
 };
 
@@ -47,9 +47,10 @@ Loaded LoadOne(char gene, const std::string& given, const char* shipped, RunStat
   l.path = given.empty() ? ShippedDatabaseDir() + shipped : given;
   BatchInput in;
   InputFile f;
-  in.Open(l.path, f);
+  in.Open(l.path, f, true);
   l.result = gene == 'V' ? ReadVDatabase(f, s) : ReadJDatabase(f, s);
   f.Close();
+  l.sha256 = in.Sha256();
   return l;
 }
 
@@ -90,8 +91,8 @@ void LoadDatabases(RunState& s, const std::string& vdb, const std::string& jdb, 
     NoteExcess('V', v, kMaxVEntries);
     NoteExcess('J', j, kMaxJEntries);
   }
-  report.AddDatabase('V', AbsoluteHostPath(v.path), Sha256OfFile(v.path), s.VCount);
-  report.AddDatabase('J', AbsoluteHostPath(j.path), Sha256OfFile(j.path), s.JCount);
+  report.AddDatabase('V', AbsoluteHostPath(v.path), v.sha256, s.VCount);
+  report.AddDatabase('J', AbsoluteHostPath(j.path), j.sha256, s.JCount);
 }
 
 }  // namespace norva::cli

@@ -1,0 +1,263 @@
+#include "app/cli/input_sources.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "app/cli/signals.h"
+#include "platform/io_error.h"
+
+namespace norva::cli {
+
+namespace {
+
+constexpr std::size_t kPackedBlock = 1 << 17;
+
+class HostStreamSource final : public ByteSource {
+ public:
+  HostStreamSource(int fd, std::shared_ptr<RawStats> stats) : fd_(fd), stats_(std::move(stats)) {}
+  HostStreamSource(const HostStreamSource&) = delete;
+  HostStreamSource& operator=(const HostStreamSource&) = delete;
+  ~HostStreamSource() override { ::close(fd_); }
+
+  long Read(char* dst, std::size_t n) override {
+    n = std::min<std::size_t>(n, std::numeric_limits<long>::max());
+    for (;;) {
+      CheckEndSignal();
+      ssize_t got = ::read(fd_, dst, n);
+      if (got >= 0) {
+        stats_->bytes += static_cast<uint64_t>(got);
+        if (stats_->hash) {
+          stats_->sha.Update(dst, static_cast<std::size_t>(got));
+        }
+        return static_cast<long>(got);
+      }
+      if (errno != EINTR) {
+        return -kErrReadFault;
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::shared_ptr<RawStats> stats_;
+};
+
+class PrefixSource final : public ByteSource {
+ public:
+  PrefixSource(std::string head, std::unique_ptr<ByteSource> rest)
+      : head_(std::move(head)), rest_(std::move(rest)) {}
+
+  long Read(char* dst, std::size_t n) override {
+    if (pos_ < head_.size()) {
+      const std::size_t take = std::min(n, head_.size() - pos_);
+      std::memcpy(dst, head_.data() + pos_, take);
+      pos_ += take;
+      return static_cast<long>(take);
+    }
+    return rest_->Read(dst, n);
+  }
+
+ private:
+  std::string head_;
+  std::size_t pos_ = 0;
+  std::unique_ptr<ByteSource> rest_;
+};
+
+class GzipSource final : public ByteSource {
+ public:
+  GzipSource(std::unique_ptr<ByteSource> packed, std::string shown)
+      : packed_(std::move(packed)), shown_(std::move(shown)), in_(kPackedBlock) {
+    // 16 + window bits: gzip framing only, with its CRC and length checked.
+    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
+      RaiseIoError(kErrReadFault, shown_ + ": the gzip decoder cannot start");
+    }
+  }
+  GzipSource(const GzipSource&) = delete;
+  GzipSource& operator=(const GzipSource&) = delete;
+  ~GzipSource() override { inflateEnd(&z_); }
+
+  long Read(char* dst, std::size_t n) override {
+    if (done_) {
+      return 0;
+    }
+    z_.next_out = reinterpret_cast<Bytef*>(dst);
+    z_.avail_out = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    while (z_.avail_out > 0) {
+      if (z_.avail_in == 0 && !FillPacked()) {
+        if (in_member_) {
+          Corrupt("the gzip stream ends inside a member (truncated file)");
+        }
+        done_ = true;
+        break;
+      }
+      if (!in_member_) {
+        // Between members: another member must begin here.
+        if (z_.next_in[0] != 0x1f) {
+          Corrupt("data after the gzip stream is not gzip");
+        }
+        in_member_ = true;
+      }
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END) {
+        in_member_ = false;
+        inflateReset(&z_);
+        continue;
+      }
+      if (rc == Z_BUF_ERROR && z_.avail_in == 0) {
+        continue;  // wants more input
+      }
+      if (rc != Z_OK) {
+        Corrupt(z_.msg != nullptr ? z_.msg : "corrupt gzip data");
+      }
+    }
+    return static_cast<long>(reinterpret_cast<char*>(z_.next_out) - dst);
+  }
+
+ private:
+  bool FillPacked() {
+    long got = packed_->Read(in_.data(), in_.size());
+    if (got < 0) {
+      RaiseIoError(static_cast<int>(-got), shown_);
+    }
+    z_.next_in = reinterpret_cast<Bytef*>(in_.data());
+    z_.avail_in = static_cast<uInt>(got);
+    return got > 0;
+  }
+  [[noreturn]] void Corrupt(const std::string& why) {
+    RaiseIoError(kErrReadFault, shown_ + ": " + why);
+  }
+
+  std::unique_ptr<ByteSource> packed_;
+  std::string shown_;
+  std::vector<char> in_;
+  z_stream z_{};
+  bool in_member_ = false;
+  bool done_ = false;
+};
+
+class FastqSource final : public ByteSource {
+ public:
+  explicit FastqSource(std::unique_ptr<ByteSource> fastq)
+      : fastq_(std::move(fastq)), in_(1 << 17) {}
+
+  long Read(char* dst, std::size_t n) override {
+    std::size_t out = 0;
+    while (out < n) {
+      if (pos_ == len_) {
+        long got = fastq_->Read(in_.data(), in_.size());
+        if (got <= 0) {
+          if (got < 0) {
+            return got;
+          }
+          break;
+        }
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(got);
+      }
+      const char c = in_[pos_++];
+      const bool line_end = c == '\n' || c == '\r';
+      switch (state_) {
+        case State::kLineStart:
+          if (line_end) {
+            break;  // blank lines between records
+          }
+          state_ = State::kHeader;
+          dst[out++] = c == '@' ? '>' : c;
+          break;
+        case State::kHeader:
+          dst[out++] = c;
+          if (line_end) {
+            state_ = State::kBasesLineStart;
+            bases_ = 0;
+          }
+          break;
+        case State::kBasesLineStart:
+          if (c == '+') {
+            state_ = State::kPlusLine;
+            break;
+          }
+          if (line_end) {
+            dst[out++] = c;  // keeps CR LF together
+            break;
+          }
+          state_ = State::kBases;
+          [[fallthrough]];
+        case State::kBases:
+          dst[out++] = c;
+          if (line_end) {
+            state_ = State::kBasesLineStart;
+          } else {
+            ++bases_;
+          }
+          break;
+        case State::kPlusLine:
+          if (line_end) {
+            state_ = bases_ == 0 ? State::kLineStart : State::kQuality;
+          }
+          break;
+        case State::kQuality:
+          if (line_end) {
+            if (bases_ == 0) {
+              state_ = State::kLineStart;
+            }
+          } else if (bases_ > 0) {
+            --bases_;
+          } else {
+            // A quality longer than its bases: the rest of the line is its.
+          }
+          break;
+      }
+    }
+    return static_cast<long>(out);
+  }
+
+ private:
+  enum class State { kLineStart, kHeader, kBasesLineStart, kBases, kPlusLine, kQuality };
+  std::unique_ptr<ByteSource> fastq_;
+  std::vector<char> in_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  State state_ = State::kLineStart;
+  uint64_t bases_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> HostStream(int fd, std::shared_ptr<RawStats> stats) {
+  return std::make_unique<HostStreamSource>(fd, std::move(stats));
+}
+
+std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std::string shown) {
+  return std::make_unique<GzipSource>(std::move(packed), std::move(shown));
+}
+
+std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq) {
+  return std::make_unique<FastqSource>(std::move(fastq));
+}
+
+std::unique_ptr<ByteSource> Peek(std::unique_ptr<ByteSource> source, std::size_t want,
+                                 std::string& head) {
+  head.assign(want, '\0');
+  std::size_t got = 0;
+  while (got < want) {
+    long n = source->Read(head.data() + got, want - got);
+    if (n < 0) {
+      head.resize(got);
+      return std::make_unique<PrefixSource>(head, std::move(source));
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
+  return std::make_unique<PrefixSource>(head, std::move(source));
+}
+
+}  // namespace norva::cli

@@ -1,0 +1,42 @@
+#pragma once
+// The byte sources of a batch input, stacked under the text-file reader: the
+// host file or pipe (counted, and hashed for the report), a gzip decoder when
+// the bytes open with the gzip magic, and a FASTQ-to-FASTA converter when the
+// text opens with "@".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/cli/sha256.h"
+#include "platform/byte_source.h"
+
+namespace norva::cli {
+
+// What the bottom of the stack saw; shared with whoever reports on it.
+struct RawStats {
+  uint64_t bytes = 0;
+  bool hash = false;
+  Sha256 sha;
+};
+
+// An open descriptor (closed with the source). A signal that ends the run is
+// noticed while a read waits.
+std::unique_ptr<ByteSource> HostStream(int fd, std::shared_ptr<RawStats> stats);
+
+// Inflates gzip data: one member or many (bgzip files are many). A stream
+// that is corrupt or ends inside a member ends the run with error 100
+// naming `shown`.
+std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std::string shown);
+
+// FASTQ records as FASTA: "@name" becomes ">name", the bases are kept with
+// their line ends, the "+" line and the qualities are dropped. Qualities are
+// skipped by count, so a quality line that opens with "@" is still quality.
+std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq);
+
+// Reads the first bytes of `source` (up to `want`) and gives them back
+// through a source that yields them again before the rest.
+std::unique_ptr<ByteSource> Peek(std::unique_ptr<ByteSource> source, std::size_t want,
+                                 std::string& head);
+
+}  // namespace norva::cli

@@ -1,0 +1,317 @@
+// The batch command line as a script sees it: exit codes, the one-line
+// messages, standard streams, gzip and FASTQ input, the report.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/batch_runner.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::BatchResult;
+using test::RunNorva;
+using test::ScratchDir;
+
+const std::string kRaw = ">r1 one\nACGTACGTACGTACGTACGTACGTACGTACGTACGT\n>r2\nGGGGATTACAGGGG\n";
+
+// gzip members, one per piece, as gzip or bgzip write them.
+std::string Gzip(const std::vector<std::string>& pieces) {
+  std::string out;
+  for (const std::string& p : pieces) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string buf(compressBound(static_cast<uLong>(p.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p.data()));
+    z.avail_in = static_cast<uInt>(p.size());
+    z.next_out = reinterpret_cast<Bytef*>(buf.data());
+    z.avail_out = static_cast<uInt>(buf.size());
+    deflate(&z, Z_FINISH);
+    out.append(buf.data(), z.total_out);
+    deflateEnd(&z);
+  }
+  return out;
+}
+
+std::string CleanOf(ScratchDir& d, const std::string& input_name) {
+  BatchResult r = RunNorva({"clean", input_name, "-o", "c.fa", "-q"}, d.Path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  return d.Exists("c.fa") ? d.Read("c.fa") : std::string();
+}
+
+TEST(BatchCommand, RefusesBadLinesWithExitTwoAndOneLine) {
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Refusal cases[] = {
+      {{"clean", "in.fa", "-o", "o.fa", "--min", "2000"},
+       "norva: --min 2000: the shortest useful length is 0 to 1000\n"},
+      {{"clean", "in.fa", "-o", "o.fa", "--min", "-1"},
+       "norva: --min -1: the shortest useful length is 0 to 1000\n"},
+      {{"clean", "in.fa", "-o", "o.fa", "--min", "100", "--max", "100"},
+       "norva: --max 100: the longest useful length is 101 to 9999\n"},
+      {{"clean", "in.fa", "-o", "o.fa", "--max", "10000"},
+       "norva: --max 10000: the longest useful length is 1 to 9999\n"},
+      {{"clean", "in.fa", "-o", "o.fa", "--contaminant", "acgn"},
+       "norva: --contaminant ACGN: a contaminant is made of A, C, G and T only\n"},
+      {{"clean", "in.fa", "-o", "o.fa", "--strand", "up"},
+       "norva: --strand up: the strand is positive or negative\n"},
+      {{"clean", "in.fa", "-o", "-"},
+       "norva: -o -: the side files need --side-dir when the clean records go to standard "
+       "output\n"},
+      {{"excel", "in.fa", "--strain", "5"},
+       "norva: --strain 5: the strain is 1 (C57BL/6), 2 (129), 3 (C57BL/10) or 4 (Unknown)\n"},
+      {{"excel", "-"}, "norva: -: a table of standard input needs -o\n"},
+      {{"identify", "in.fa", "-o", "in.fa"},
+       "norva: in.fa: this output is the input file; choose another name\n"},
+      {{"clean", "in.fa", "-o", "ShortSeq.fa"},
+       "norva: ShortSeq.fa: two outputs of this run have this name; choose another\n"},
+  };
+  for (const Refusal& c : cases) {
+    ScratchDir d;
+    d.Write("in.fa", kRaw);
+    BatchResult r = RunNorva(c.args, d.Path());
+    EXPECT_EQ(r.code, 2) << c.says;
+    EXPECT_EQ(r.err, c.says);
+    EXPECT_EQ(d.List(), "in.fa") << c.says << " wrote something";
+    EXPECT_EQ(d.Read("in.fa"), kRaw);
+  }
+}
+
+TEST(BatchCommand, WrongShapeGivesTheUsageLine) {
+  struct Shape {
+    std::vector<std::string> args;
+    const char* first_line;
+    const char* usage;
+  };
+  const Shape cases[] = {
+      {{"clean", "in.fa", "-o", "o.fa", "--bogus"},
+       "norva: The following argument was not expected: --bogus",
+       "usage: norva clean IN -o OUT"},
+      {{"clean", "in.fa"}, "norva: --output is required", "usage: norva clean IN -o OUT"},
+      {{"subset", "in.fa", "-o", "s.fa"}, "norva: --query is required", "usage: norva subset IN"},
+      {{"identify", "-o", "x.fa"}, "norva: IN is required", "usage: norva identify IN"},
+      {{"clean", "in.fa", "-o"},
+       "norva: --output: 1 required TEXT missing",
+       "usage: norva clean IN -o OUT"},
+      {{"frob"}, "norva: frob: no such command", "usage: norva COMMAND"},
+      {{"identify", "in.fa", "-o", "x.fa", "--origin", "a", "--keep-origin"},
+       "norva: --",
+       "usage: norva identify IN"},
+  };
+  for (const Shape& c : cases) {
+    ScratchDir d;
+    d.Write("in.fa", kRaw);
+    BatchResult r = RunNorva(c.args, d.Path());
+    EXPECT_EQ(r.code, 2) << c.first_line;
+    EXPECT_EQ(r.err.rfind(c.first_line, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.usage), std::string::npos) << r.err;
+    EXPECT_EQ(d.List(), "in.fa");
+  }
+}
+
+TEST(BatchCommand, HelpAndVersionGoToStandardOutput) {
+  ScratchDir d;
+  BatchResult r = RunNorva({"--help"}, d.Path());
+  EXPECT_EQ(r.code, 0);
+  for (const char* c : {"clean", "identify", "subset", "excel", "vj", "plain", "set", "run"}) {
+    EXPECT_NE(r.out.find(c), std::string::npos) << c;
+  }
+  r = RunNorva({"clean", "--help"}, d.Path());
+  EXPECT_EQ(r.code, 0);
+  for (const char* o : {"--contaminant", "--strand", "--min", "--max", "--origin", "--side-dir",
+                        "--report", "--quiet", "Examples:"}) {
+    EXPECT_NE(r.out.find(o), std::string::npos) << o;
+  }
+  r = RunNorva({"--version"}, d.Path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind("norva ", 0), 0u) << r.out;
+}
+
+TEST(BatchCommand, FileErrorsEndAsInTheDialogsNamingTheHostPath) {
+  ScratchDir d;
+  d.MakeDir("sub");
+  BatchResult r = RunNorva({"clean", "nothere.fa", "-o", "o.fa"}, d.Path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("Runtime error 2: file not found: C:\\"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\NOTHERE.FA (" + d.Path() + "/nothere.fa)\n"), std::string::npos) << r.err;
+  r = RunNorva({"subset", "sub", "-o", "o.fa", "--query", "x"}, d.Path());
+  EXPECT_EQ(r.code, 5);
+  EXPECT_NE(r.err.find("Runtime error 5: file access denied: "), std::string::npos) << r.err;
+  r = RunNorva({"identify", "sub", "-o", "o.fa", "--vdb", "none.vdb"}, d.Path());
+  EXPECT_EQ(r.code, 2) << "the database is read first";
+  EXPECT_NE(r.err.find("NONE.VDB (" + d.Path() + "/none.vdb)"), std::string::npos) << r.err;
+  EXPECT_EQ(d.List(), "sub") << "no output, no temporary";
+}
+
+TEST(BatchCommand, GzipAndFastqInputReadAsThePlainFasta) {
+  ScratchDir d;
+  d.Write("in.fa", kRaw);
+  const std::string plain = CleanOf(d, "in.fa");
+  ASSERT_FALSE(plain.empty());
+  struct Form {
+    const char* name;
+    std::string bytes;
+  };
+  const std::string half1 = kRaw.substr(0, 20);
+  const std::string half2 = kRaw.substr(20);
+  const std::string fastq =
+      "@r1 one\nACGTACGTACGTACGTACGTACGTACGTACGTACGT\n+\n@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@\n"
+      "@r2\nGGGGATTA\nCAGGGG\n+r2\n@IIIIIII\nIIIIII\n";
+  const Form forms[] = {
+      {"one.gz", Gzip({kRaw})},
+      {"members.gz", Gzip({half1, half2})},
+      // bgzip ends with an empty member
+      {"bgzip.gz", Gzip({half1, half2, ""})},
+      {"reads.fq", fastq},
+      {"reads.fq.gz", Gzip({fastq})},
+      {"crlf.fq",
+       "@r1 one\r\nACGTACGTACGTACGTACGTACGTACGTACGTACGT\r\n+\r\n"
+       "IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII\r\n@r2\r\nGGGGATTACAGGGG\r\n+\r\n"
+       "@@@@@@@@@@@@@@\r\n"},
+  };
+  for (const Form& f : forms) {
+    d.Write(f.name, f.bytes);
+    EXPECT_EQ(CleanOf(d, f.name), plain) << f.name;
+  }
+}
+
+TEST(BatchCommand, BrokenGzipEndsNamingTheFileAndLeavesNoOutput) {
+  const std::string whole = Gzip({kRaw + kRaw + kRaw});
+  struct Broken {
+    const char* why;
+    std::string bytes;
+  };
+  std::string flipped = whole;
+  flipped[whole.size() / 2] = static_cast<char>(flipped[whole.size() / 2] ^ 0x55);
+  const Broken cases[] = {
+      {"truncated", whole.substr(0, whole.size() - 12)},
+      {"cut in the header", whole.substr(0, 6)},
+      {"corrupt", flipped},
+      {"junk after it", whole + "not gzip"},
+  };
+  for (const Broken& c : cases) {
+    ScratchDir d;
+    d.Write("in.gz", c.bytes);
+    d.Write("o.fa", "old");
+    BatchResult r = RunNorva({"clean", "in.gz", "-o", "o.fa"}, d.Path());
+    EXPECT_EQ(r.code, 100) << c.why;
+    EXPECT_NE(r.err.find("Runtime error 100: disk read error: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(" + d.Path() + "/in.gz): "), std::string::npos) << r.err;
+    EXPECT_EQ(d.List(), "in.gz o.fa") << c.why << ": no side file, no temporary";
+    EXPECT_EQ(d.Read("o.fa"), "old") << c.why;
+  }
+}
+
+TEST(BatchCommand, StandardInputAndOutputMakeAPipeline) {
+  ScratchDir d;
+  d.Write("in.fa", kRaw);
+  const std::string plain = CleanOf(d, "in.fa");
+  d.MakeDir("side");
+  BatchResult r =
+      RunNorva({"clean", "-", "-o", "-", "--side-dir", "side", "-q"}, d.Path(), Gzip({kRaw}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, plain);
+  EXPECT_EQ(d.List("side"), "LongSeq.fa ShortSeq.fa");
+  BatchResult id = RunNorva({"identify", "-", "-o", "-", "-q"}, d.Path(), r.out);
+  EXPECT_EQ(id.code, 0) << id.err;
+  BatchResult t = RunNorva({"excel", "-", "-o", "-", "-q"}, d.Path(), id.out);
+  EXPECT_EQ(t.code, 0) << t.err;
+  EXPECT_EQ(t.out.rfind("Seq No.,Exp Name,", 0), 0u) << t.out;
+  EXPECT_EQ(std::count(t.out.begin(), t.out.end(), '\n'), 3) << t.out;
+}
+
+TEST(BatchCommand, BinaryJunkIsReadWithoutACrash) {
+  ScratchDir d;
+  std::string junk;
+  for (int i = 0; i < 200000; ++i) {
+    junk.push_back(static_cast<char>((i * 7919 + i / 13) & 0xff));
+  }
+  d.Write("junk.fa", junk);
+  BatchResult r = RunNorva({"clean", "junk.fa", "-o", "c.fa"}, d.Path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("Total No. of sequences analyzed = "), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, ReportHoldsTheLineTheDigestsAndTheCounts) {
+  ScratchDir d;
+  d.Write("in.fa", "abc");  // no header: no record, empty outputs
+  BatchResult r =
+      RunNorva({"identify", "in.fa", "-o", "o.fa", "--report", "r.json", "-q"}, d.Path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "quiet";
+  const nlohmann::json j = nlohmann::json::parse(d.Read("r.json"));
+  EXPECT_EQ(j["command"], "identify");
+  EXPECT_EQ(j["command_line"][1], "identify");
+  EXPECT_EQ(j["command_line"].size(), 8u);
+  EXPECT_FALSE(j["version"].get<std::string>().empty());
+  ASSERT_EQ(j["inputs"].size(), 1u);
+  EXPECT_EQ(j["inputs"][0]["path"], d.Path() + "/in.fa");
+  // SHA-256 of "abc" (FIPS 180-2, appendix B.1).
+  EXPECT_EQ(j["inputs"][0]["sha256"],
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(j["inputs"][0]["bytes"], 3);
+  ASSERT_EQ(j["databases"].size(), 2u);
+  const std::string vdb = test::ReadHostFile(j["databases"][0]["path"].get<std::string>());
+  EXPECT_EQ(vdb, test::ReadHostFile(test::SourceDir() + "/data/MMTRA.VDB"))
+      << "the shipped database, found from the build tree";
+  EXPECT_EQ(j["databases"][0]["sha256"].get<std::string>().size(), 64u);
+  for (const char* k : {"sequences", "productive", "unproductive", "no_v", "no_j", "no_cys",
+                        "no_fgxg", "out_of_frame", "term_codon"}) {
+    EXPECT_EQ(j["counts"]["identify"][k], 0) << k;
+  }
+  EXPECT_GE(j["elapsed_seconds"].get<double>(), 0.0);
+  EXPECT_EQ(d.Read("o.fa"), "");
+}
+
+TEST(BatchCommand, RunWritesWhatTheSeparateCommandsWrite) {
+  ScratchDir d;
+  d.Write("raw.fa", test::Fixture("acceptance/RAW.FA"));
+  BatchResult r = RunNorva({"run", "raw.fa", "-o", "out", "--strand", "negative", "--min", "30",
+                            "--origin", "B6", "--strain", "1", "--report", "out/run.json", "-q"},
+                           d.Path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(d.List("out"),
+            "LongSeq.fa ShortSeq.fa clean.fa drask.set excel.txt identified.fa names.txt "
+            "plain.txt run.json vj.txt");
+  d.MakeDir("one");
+  const std::vector<std::vector<std::string>> steps = {
+      {"clean", "../raw.fa", "-o", "c.fa", "--strand", "negative", "--min", "30", "--origin", "B6"},
+      {"identify", "c.fa", "-o", "i.fa", "--keep-origin"},
+      {"excel", "i.fa", "-o", "e.txt", "--strain", "1"},
+      {"vj", "i.fa", "-o", "v.txt"},
+      {"plain", "i.fa", "-o", "p.txt"},
+      {"set", "i.fa", "-o", "s.set"},
+  };
+  for (std::vector<std::string> s : steps) {
+    s.push_back("-q");
+    BatchResult one = RunNorva(s, d.At("one"));
+    ASSERT_EQ(one.code, 0) << s[0] << ": " << one.err;
+  }
+  const char* pairs[][2] = {{"clean.fa", "c.fa"},          {"identified.fa", "i.fa"},
+                            {"excel.txt", "e.txt"},        {"vj.txt", "v.txt"},
+                            {"plain.txt", "p.txt"},        {"drask.set", "s.set"},
+                            {"ShortSeq.fa", "ShortSeq.fa"}};
+  for (const auto& p : pairs) {
+    EXPECT_EQ(d.Read(std::string("out/") + p[0]), d.Read(std::string("one/") + p[1])) << p[0];
+  }
+  // One name per clean record, in order, as the raw header had it.
+  const std::string names = d.Read("out/names.txt");
+  const std::string clean = d.Read("out/clean.fa");
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'),
+            std::count(clean.begin(), clean.end(), '>'));
+  EXPECT_EQ(names.rfind("SIMUL__0000__0004\r\n", 0), 0u) << names;
+  const nlohmann::json j = nlohmann::json::parse(d.Read("out/run.json"));
+  for (const char* step : {"clean", "identify", "excel", "vj", "plain", "set"}) {
+    EXPECT_TRUE(j["counts"].contains(step)) << step;
+  }
+}
+
+}  // namespace
+}  // namespace norva

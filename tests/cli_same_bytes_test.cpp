@@ -1,0 +1,162 @@
+// A batch command and its dialog, given the same answers, write the same
+// bytes: each operation is run both ways on the same input and every file
+// either writes is compared.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/io_error.h"
+#include "support/batch_runner.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::Rig;
+using test::RunNorva;
+
+struct Case {
+  const char* name;
+  const char* input;               // the fixture the operation reads, as IN.FA
+  std::string keys;                // from the menu key to the last summary
+  std::vector<std::string> args;   // the batch command line, reading IN.FA
+  std::vector<std::string> files;  // what both write: dialog name, batch name
+};
+
+// Keys from the title screen to the menu: the working directory as it is,
+// chain 1, the one V and the one J database of the directory.
+const std::string kToMenu = "\r\r\r1\r\r\r\r";
+
+void ExpectSameBytes(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const std::string input = test::Fixture(c.input);
+  Rig rig("WORK");
+  rig.dir.Write("WORK/IN.FA", input);
+  rig.dir.Write("WORK/MMTRA.VDB", test::ReadHostFile(test::SourceDir() + "/data/MMTRA.VDB"));
+  rig.dir.Write("WORK/MMTRA.JDB", test::ReadHostFile(test::SourceDir() + "/data/MMTRA.JDB"));
+  rig.keys.Type(kToMenu).Type(c.keys).Esc();
+  int code = -1;
+  try {
+    code = RunProgram(*rig.m, *rig.s);
+  } catch (const ScriptExhausted& e) {
+    FAIL() << "the dialog wanted more keys:\n" << e.screen;
+  } catch (const ProgramExit& e) {
+    FAIL() << "the dialog ended the program: " << e.code << " " << e.message << "\n"
+           << rig.Screen();
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(rig.keys.ScriptEmpty());
+
+  rig.dir.Write("BATCH/IN.FA", input);
+  const test::BatchResult r = RunNorva(c.args, rig.dir.At("BATCH"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (std::size_t i = 0; i + 1 < c.files.size(); i += 2) {
+    ASSERT_TRUE(rig.dir.Exists("WORK/" + c.files[i])) << c.files[i];
+    ASSERT_TRUE(rig.dir.Exists("BATCH/" + c.files[i + 1])) << c.files[i + 1];
+    EXPECT_EQ(rig.dir.Read("WORK/" + c.files[i]), rig.dir.Read("BATCH/" + c.files[i + 1]))
+        << c.files[i] << " and " << c.files[i + 1];
+  }
+}
+
+TEST(BatchAndDialog, CleanUpWritesTheSameFiles) {
+  const Case cases[] = {
+      {"contaminant, negative strand, limits, a typed Origin",
+       "acceptance/RAW.FA",
+       // intro, load, This.Dir.OK, IN.FA, contaminant, strand, limits, name, Origin, summary
+       "1\r\r\r\rgattaca\rN30\r600\r\rclean\r2mouse\r\r",
+       {"clean", "IN.FA", "-o", "clean.fa", "--contaminant", "gattaca", "--strand", "negative",
+        "--min", "30", "--max", "600", "--origin", "mouse"},
+       {"CLEAN.FA", "clean.fa", "ShortSeq.fa", "ShortSeq.fa", "LongSeq.fa", "LongSeq.fa",
+        "ContmSeq.fa", "ContmSeq.fa"}},
+      {"the defaults: no contaminant, positive strand, no limits, a blank Origin",
+       "acceptance/RAW.FA",
+       "1\r\r\r\r\rY0\r9999\r\rclean\r1\r",
+       {"clean", "IN.FA", "-o", "clean.fa"},
+       {"CLEAN.FA", "clean.fa", "ShortSeq.fa", "ShortSeq.fa", "LongSeq.fa", "LongSeq.fa"}},
+  };
+  for (const Case& c : cases) {
+    ExpectSameBytes(c);
+  }
+}
+
+TEST(BatchAndDialog, IdentificationWritesTheSameFile) {
+  const Case cases[] = {
+      {"the Origin kept",
+       "acceptance/expected/EXP1C.FA",
+       // intro, input prompt, This.Dir.OK, IN.FA, output prompt, This.Dir.OK, name, Origin, summary
+       "2\r\r\r\r\r\rout\r3\r",
+       {"identify", "IN.FA", "-o", "out.fa", "--keep-origin"},
+       {"OUT.FA", "out.fa"}},
+      {"a typed Origin cut to 8",
+       "acceptance/expected/EXP1C.FA",
+       "2\r\r\r\r\r\rout\r2C57BL/6xyz\r\r",
+       {"identify", "IN.FA", "-o", "out.fa", "--origin", "C57BL/6xyz"},
+       {"OUT.FA", "out.fa"}},
+      {"a blank Origin",
+       "acceptance/expected/EXP1C.FA",
+       "2\r\r\r\r\r\rout\r1\r",
+       {"identify", "IN.FA", "-o", "out.fa"},
+       {"OUT.FA", "out.fa"}},
+  };
+  for (const Case& c : cases) {
+    ExpectSameBytes(c);
+  }
+}
+
+TEST(BatchAndDialog, SubsetWritesTheSameFile) {
+  const Case cases[] = {
+      {"two header terms",
+       "acceptance/expected/EXP1ID.FA",
+       // intro, query, any key, input prompt, This.Dir.OK, IN.FA, output prompt, This.Dir.OK,
+       // name, summary
+       "3\r|O|[OR]|T|\rx\r\r\r\r\rsub\r\r",
+       {"subset", "IN.FA", "-o", "sub.fa", "--query", "|O|[OR]|T|"},
+       {"SUB.FA", "sub.fa"}},
+      {"a DNA term and a header term",
+       "acceptance/expected/EXP1ID.FA",
+       "3\r{TGT}[AND]|P|\rx\r\r\r\r\rsub\r\r",
+       {"subset", "IN.FA", "-o", "sub.fa", "--query", "{TGT}[AND]|P|"},
+       {"SUB.FA", "sub.fa"}},
+  };
+  for (const Case& c : cases) {
+    ExpectSameBytes(c);
+  }
+}
+
+TEST(BatchAndDialog, TablesWriteTheSameFiles) {
+  const Case cases[] = {
+      // input prompt, This.Dir.OK, IN.FA, strain, summary; the name follows the input's
+      {"Excel table, default name",
+       "acceptance/expected/EXP1ID.FA",
+       "4\r\r\r2\r",
+       {"excel", "IN.FA", "--strain", "2"},
+       {"IN.TXT", "IN.TXT"}},
+      // intro, input prompt, This.Dir.OK, IN.FA, output This.Dir.OK, name, summary
+      {"VJ table",
+       "acceptance/expected/EXP1ID.FA",
+       "5\r\r\r\r\rvj\r\r",
+       {"vj", "IN.FA", "-o", "vj.txt"},
+       {"VJ.TXT", "vj.txt"}},
+      // input prompt, This.Dir.OK, IN.FA; no summary
+      {"plain table, default name",
+       "acceptance/expected/EXP1ID.FA",
+       "X\r\r\r",
+       {"plain", "IN.FA"},
+       {"IN.TXT", "IN.TXT"}},
+      // intro, input prompt, IN.FA, summary
+      {"set file, default name",
+       "acceptance/expected/EXP1ID.FA",
+       "$\r\r\r\r",
+       {"set", "IN.FA"},
+       {"IN.SET", "IN.SET"}},
+  };
+  for (const Case& c : cases) {
+    ExpectSameBytes(c);
+  }
+}
+
+}  // namespace
+}  // namespace norva

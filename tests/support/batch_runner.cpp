@@ -1,0 +1,103 @@
+#include "support/batch_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+namespace norva::test {
+
+std::string NorvaBinary() {
+  return NORVA_BINARY;
+}
+
+BatchResult RunNorva(const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& input) {
+  // A program that stops reading early must not end the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  int in[2];
+  int out[2];
+  int err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> argv_s = {NorvaBinary()};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_s) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (::chdir(cwd.c_str()) != 0) {
+      ::_exit(126);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  BatchResult r;
+  std::size_t fed = 0;
+  int to_child = in[1];
+  if (input.empty()) {
+    ::close(to_child);
+    to_child = -1;
+  } else {
+    ::fcntl(to_child, F_SETFL, O_NONBLOCK);
+  }
+  bool out_open = true;
+  bool err_open = true;
+  char buf[65536];
+  while (out_open || err_open) {
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
+    const nfds_t n = to_child >= 0 ? 3 : 2;
+    if (::poll(fds, n, -1) < 0 && errno != EINTR) {
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      bool& open = i == 0 ? out_open : err_open;
+      if (open && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+        ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+        if (got <= 0) {
+          open = false;
+        } else {
+          (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+        }
+      }
+    }
+    if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      ssize_t put = ::write(to_child, input.data() + fed, input.size() - fed);
+      if (put > 0) {
+        fed += static_cast<std::size_t>(put);
+      }
+      if (put < 0 || fed == input.size()) {
+        ::close(to_child);
+        to_child = -1;
+      }
+    }
+  }
+  if (to_child >= 0) {
+    ::close(to_child);
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+}  // namespace norva::test

@@ -1,0 +1,23 @@
+#pragma once
+// Runs the real program's batch command line in a directory, with bytes on
+// its standard input, and gives back what it wrote and its exit code.
+
+#include <string>
+#include <vector>
+
+namespace norva::test {
+
+struct BatchResult {
+  int code = -1;  // the exit code, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// `args` follow the program's name. `input` is fed to standard input, which
+// is then closed.
+BatchResult RunNorva(const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& input = {});
+// The program's path (the build tree's norva).
+std::string NorvaBinary();
+
+}  // namespace norva::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ TEST(ListDirectories, FixedEntriesThenSortedSubdirectories) {
   EXPECT_EQ(rig.Row(10), "");
   Text255 name;
   const char* back[] = {"This.Dir.OK", "Back.One.Dir", "Root.Dir", "New.Drive",
-                        "DATA",        "GIF474~1",        "MY7EB0~1", "OLD.DAT"};
+                        "DATA",        "GIF474~1",     "MY7EB0~1", "OLD.DAT"};
   for (int n = 1; n <= 8; ++n) {
     ReadCellName(*rig.m, *rig.s, static_cast<uint8_t>(n), name);
     EXPECT_EQ(name.View(), back[n - 1]);
@@ -222,6 +223,32 @@ TEST(ChooseDirectory, StartFormsAndMoves) {
     EXPECT_TRUE(rig.m->Screen().CursorVisible()) << c.what;
     EXPECT_EQ(rig.fs->CurrentDir(), "C:\\WORK") << c.what << ": current directory untouched";
   }
+}
+
+TEST(ChooseDirectory, NoDirectoryTextLongerThanItHolds) {
+  // 40 levels make a DOS path of 322 characters. Started there, the dialog
+  // once cut it to 255, in the middle of a name, and handed back a path to
+  // nowhere (error 3 at the change of directory); now it starts from the
+  // deepest parent that fits, and a walk deeper than that is refused. Both beep.
+  std::string host;
+  std::string fits = "C:\\";
+  for (int i = 0; i < 40; ++i) {
+    char part[16];
+    std::snprintf(part, sizeof part, "level%02d", i);
+    host += (host.empty() ? "" : "/") + std::string(part);
+    if (fits.size() + 8 <= Text255::kCapacity) {
+      fits += "LEVEL" + std::string(part + 5) + "\\";
+    }
+  }
+  ASSERT_EQ(fits.size(), 251u);
+  Rig rig(host);
+  rig.keys.Down().Down().Down().Down().Enter();  // into the next level: refused
+  rig.keys.Enter();                              // This.Dir.OK
+  Text255 dir = "stale";
+  ChooseDirectory(*rig.m, *rig.s, "", true, dir);
+  EXPECT_EQ(dir.View(), fits);
+  EXPECT_EQ(rig.keys.BeepCount(), 2);
+  EXPECT_EQ(rig.fs->ChangeDir(dir.View()), 0) << "the directory exists";
 }
 
 TEST(ChooseDirectory, PromptAndCursorWhileBrowsing) {

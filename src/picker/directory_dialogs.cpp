@@ -135,18 +135,25 @@ void ChooseDirectory(Machine& m, RunState& s, std::string_view StartDir, bool Fu
                      Text255& Dir) {
   CursorOff(m);
   const std::string current = m.Fs().CurrentDir();
-  Text255 d = StartDir;  // copied first: StartDir may be Dir itself
-  if (d.empty()) {
-    d = current;
+  std::string start(StartDir);  // copied first: StartDir may be Dir itself
+  if (start.empty()) {
+    start = current;
   }
-  if (d.At(2) != ':') {
+  if (start.size() < 2 || start[1] != ':') {
     std::string prefix(1, current[0]);
-    prefix += d.At(1) == '\\' ? ":" : ":\\";
-    d = prefix + d.Str();
+    prefix += !start.empty() && start[0] == '\\' ? ":" : ":\\";
+    start.insert(0, prefix);
   }
-  if (d.At(d.size()) != '\\') {
-    d.Append('\\');
+  if (start.back() != '\\') {
+    start += '\\';
   }
+  if (start.size() > Text255::kCapacity) {
+    // Cut, the text would name another directory: start from the deepest
+    // parent that fits, as a walk into a directory that does not fit is refused.
+    Beep(m);
+    start.resize(start.rfind('\\', Text255::kCapacity - 1) + 1);
+  }
+  Text255 d = std::string_view(start);
   Text255 root = d.View().substr(0, 3);
 
   Text255 chosen;

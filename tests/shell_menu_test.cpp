@@ -35,6 +35,8 @@ TEST(TitleScreen, TextsAtTheirPlacesAndOnlyEnterGoesOn) {
   }
   EXPECT_EQ(rows[11].find_first_not_of(' '), 25u);
   EXPECT_EQ(rows[12].find_first_not_of(' '), 21u);
+  // The credit about Esc says only what is true: the title itself ignored it above.
+  EXPECT_EQ(rows[15], std::string(27, ' ') + "Esc quits at the main menu");
   EXPECT_EQ(rig.s->HeaderTemplate.View(),
             "---------------|No Orig.|No V      |No J    |-|0   |0   |");
   EXPECT_EQ(rig.s->HeaderTemplate.size(), 57u);

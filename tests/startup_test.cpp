@@ -238,11 +238,14 @@ TEST(Loaders, OverCapacityIsReportedOnceAndWaitsForEnter) {
   EXPECT_EQ(rig.s->VCount, 40);
   EXPECT_EQ(rig.s->VTable[3].VName, "V4");
   EXPECT_EQ(rig.s->VTable[39].VName, "V40");
+  // Each line of the notice stands whole on one row of the 80.
   const std::string screen = rig.Screen();
-  EXPECT_NE(screen.find("The V database holds 42 entries; only the first 40 were loaded."),
+  EXPECT_NE(screen.find("\nThe V database holds 42 entries; only the first 40 were loaded.\n"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("V entries with more than 11 subfamily rows: 1"), std::string::npos)
+  EXPECT_NE(screen.find(
+                "\nV entries with more than 11 subfamily rows: 1 (their first 11 were loaded).\n"),
+            std::string::npos)
       << screen;
 }
 

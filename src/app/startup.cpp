@@ -28,7 +28,7 @@ struct CreditLine {
 constexpr CreditLine kCredits[] = {
     {26, 12, "T-cell receptor alpha chains"},   {22, 13, "V gene, J gene and CDR3 of every read"},
     {25, 14, "of mouse repertoire sequencing"}, {26, 15, "Keyboard only: arrows, Enter"},
-    {28, 16, "Esc leaves each screen"},
+    {28, 16, "Esc quits at the main menu"},  // the title and the Enter prompts ignore it
 };
 
 constexpr const char* kMenuLines[] = {

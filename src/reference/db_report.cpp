@@ -18,9 +18,10 @@ void ReportDbExcess(Machine& m, char gene, const DbReadResult& r, int capacity) 
               " entries; only the first " + std::to_string(capacity) + " were loaded.");
   }
   if (r.RowsDropped > 0) {
+    // One row of the 80: a longer note wrapped in the middle of a word.
     m.WriteLn(g + " entries with more than " + std::to_string(kMaxSubfamilies) +
-              " subfamily rows: " + std::to_string(r.RowsDropped) + " (only the first " +
-              std::to_string(kMaxSubfamilies) + " rows of each were loaded).");
+              " subfamily rows: " + std::to_string(r.RowsDropped) + " (their first " +
+              std::to_string(kMaxSubfamilies) + " were loaded).");
   }
   m.WriteLn("Press <Enter> to continue");
   ReadKeyAmong(m, {static_cast<char>(keys::kEnter)});

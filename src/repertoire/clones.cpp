@@ -1,0 +1,101 @@
+#include "repertoire/clones.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "repertoire/tsv.h"
+
+namespace norva::repertoire {
+
+void CloneTable::Add(const Rearrangement& r) {
+  if (!r.Productive()) {
+    return;
+  }
+  ++total_;
+  const std::string_view junction = key_ == CloneKey::kNucleotides ? std::string_view(r.Junction)
+                                                                   : std::string_view(r.JunctionAa);
+  scratch_.assign(junction);
+  scratch_ += '\t';
+  scratch_ += r.VCall;
+  scratch_ += '\t';
+  scratch_ += r.JCall;
+  auto it = clones_.find(scratch_);
+  if (it == clones_.end()) {
+    Group g;
+    g.clone.Aa = r.JunctionAa;
+    g.clone.V = r.VCall;
+    g.clone.J = r.JCall;
+    if (key_ == CloneKey::kNucleotides) {
+      g.clone.Nt = r.Junction;
+    }
+    it = clones_.emplace(scratch_, std::move(g)).first;
+  }
+  Group& g = it->second;
+  ++g.clone.Count;
+  if (key_ == CloneKey::kAminoAcids) {
+    auto n = g.nt_counts.find(std::string_view(r.Junction));
+    if (n == g.nt_counts.end()) {
+      n = g.nt_counts.emplace(r.Junction, 0).first;
+    }
+    ++n->second;
+  }
+}
+
+std::vector<Clone> CloneTable::Sorted() const {
+  std::vector<Clone> out;
+  out.reserve(clones_.size());
+  for (const auto& [key, g] : clones_) {
+    Clone c = g.clone;
+    if (key_ == CloneKey::kAminoAcids) {
+      // The commonest coding; of equal ones the first in sort order.
+      int64_t best = -1;
+      for (const auto& [nt, n] : g.nt_counts) {
+        if (n > best || (n == best && nt < c.Nt)) {
+          best = n;
+          c.Nt = nt;
+        }
+      }
+    }
+    out.push_back(std::move(c));
+  }
+  const bool by_aa = key_ == CloneKey::kAminoAcids;
+  std::sort(out.begin(), out.end(), [by_aa](const Clone& a, const Clone& b) {
+    if (a.Count != b.Count) {
+      return a.Count > b.Count;
+    }
+    const std::string& ka = by_aa ? a.Aa : a.Nt;
+    const std::string& kb = by_aa ? b.Aa : b.Nt;
+    return std::tie(ka, a.V, a.J) < std::tie(kb, b.V, b.J);
+  });
+  return out;
+}
+
+std::string FormatFrequency(int64_t count, int64_t total) {
+  char buf[32];
+  const double f = total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
+  std::snprintf(buf, sizeof buf, "%.6g", f);
+  return buf;
+}
+
+void WriteCloneTable(OutputFile& out, const std::vector<Clone>& clones, int64_t total) {
+  out.Write("count\tfrequency\tcdr3nt\tcdr3aa\tv\td\tj\n");
+  for (const Clone& c : clones) {
+    WriteTsvNumber(out, c.Count);
+    WriteTab(out);
+    out.Write(FormatFrequency(c.Count, total));
+    WriteTab(out);
+    WriteTsvValue(out, c.Nt);
+    WriteTab(out);
+    WriteTsvValue(out, c.Aa);
+    WriteTab(out);
+    WriteTsvValue(out, c.V);
+    WriteTab(out);
+    out.Write('.');  // VDJtools' mark for no D
+    WriteTab(out);
+    WriteTsvValue(out, c.J);
+    EndTsvRow(out);
+  }
+}
+
+}  // namespace norva::repertoire

@@ -1,0 +1,61 @@
+#pragma once
+// Clonotypes: productive reads grouped by junction (nucleotides, or amino
+// acids with --by aa) and V and J calls, written in the layout VDJtools and
+// immunarch read ("vdjtools" format): count, frequency, cdr3nt, cdr3aa, v, d, j.
+// The cdr3 columns hold the IMGT junction, as VDJtools' do. The table grows
+// with the distinct clonotypes only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "repertoire/rearrangement.h"
+
+namespace norva::repertoire {
+
+enum class CloneKey { kNucleotides, kAminoAcids };
+
+struct Clone {
+  int64_t Count = 0;
+  std::string Nt;  // with kAminoAcids: the group's commonest nucleotide junction
+  std::string Aa;
+  std::string V;
+  std::string J;
+};
+
+class CloneTable {
+ public:
+  explicit CloneTable(CloneKey key = CloneKey::kNucleotides) : key_(key) {}
+
+  // Counts a productive read; any other read is left out.
+  void Add(const Rearrangement& r);
+  int64_t Total() const { return total_; }
+  std::size_t Size() const { return clones_.size(); }
+  // Largest first; equal counts by junction, then V, then J.
+  std::vector<Clone> Sorted() const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Group {
+    Clone clone;
+    // kAminoAcids only: reads per nucleotide junction.
+    std::unordered_map<std::string, int64_t, Hash, std::equal_to<>> nt_counts;
+  };
+
+  CloneKey key_;
+  int64_t total_ = 0;
+  std::string scratch_;
+  std::unordered_map<std::string, Group, Hash, std::equal_to<>> clones_;
+};
+
+void WriteCloneTable(OutputFile& out, const std::vector<Clone>& clones, int64_t total);
+// The frequency as the table writes it, shared with the report.
+std::string FormatFrequency(int64_t count, int64_t total);
+
+}  // namespace norva::repertoire

@@ -1,0 +1,78 @@
+#include "repertoire/repertoire_pass.h"
+
+#include "repertoire/airr.h"
+#include "shell/fasta.h"
+
+namespace norva::repertoire {
+
+namespace {
+
+std::string_view Bases(const RunState& s) {
+  return std::string_view(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
+                          static_cast<std::size_t>(s.SeqLen));
+}
+
+std::string_view IdOf(const Rearrangement& r, std::string_view original, int64_t n,
+                      std::string& scratch) {
+  if (!original.empty()) {
+    return original;
+  }
+  if (!r.Fields.Name.empty()) {
+    return r.Fields.Name;
+  }
+  // A header with a blank name still needs an id the row can be found by.
+  scratch = "record" + std::to_string(n);
+  return scratch;
+}
+
+}  // namespace
+
+PassResult ReadAnnotatedInput(RunState& s, InputFile& in, GeneNames& genes,
+                              const RepertoireSinks& sinks, const ReadNames& names) {
+  PassResult result;
+  if (sinks.Airr != nullptr) {
+    WriteAirrTitle(*sinks.Airr);
+  }
+  if (!PrimeFastaInput(s, in)) {
+    return result;
+  }
+  Rearrangement r;
+  std::string id_scratch;
+  do {
+    ReadFastaRecord(s, in);
+    ++result.Records;
+    if (!ReadRearrangement(s.CurHeader.View(), Bases(s), genes, r)) {
+      result.BadRecord = result.Records;
+      result.BadHeader = s.CurHeader.View();
+      return result;
+    }
+    if (sinks.Airr != nullptr) {
+      const std::string_view original = names ? names(result.Records) : std::string_view();
+      WriteAirrRow(*sinks.Airr, IdOf(r, original, result.Records, id_scratch), r);
+    }
+    if (sinks.Clones != nullptr) {
+      sinks.Clones->Add(r);
+    }
+    if (sinks.Report != nullptr) {
+      sinks.Report->Add(r);
+    }
+  } while (!in.Eof());
+  return result;
+}
+
+std::string NotAnnotatedMessage(std::string_view input_name, const PassResult& r) {
+  return std::string(input_name) + ": record " + std::to_string(r.BadRecord) + " (" + r.BadHeader +
+         ") is not in the annotated header layout; identify the file first";
+}
+
+bool WriteAirrRecord(const RunState& s, GeneNames& genes, std::string_view sequence_id,
+                     Rearrangement& scratch, OutputFile& out) {
+  if (!ReadRearrangement(s.CurHeader.View(), Bases(s), genes, scratch)) {
+    return false;
+  }
+  std::string id_scratch;
+  WriteAirrRow(out, IdOf(scratch, sequence_id, 0, id_scratch), scratch);
+  return true;
+}
+
+}  // namespace norva::repertoire

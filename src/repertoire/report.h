@@ -1,0 +1,92 @@
+#pragma once
+// The repertoire report: where reads were lost, V and J usage, the V x J
+// matrix, the CDR3 length spectrum and the top clonotypes, as one
+// self-contained HTML page (inline SVG, no script) and as JSON with the same
+// numbers. Everything is a count, so memory grows with the distinct genes,
+// lengths and clonotypes only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "repertoire/clones.h"
+#include "repertoire/rearrangement.h"
+
+namespace norva::repertoire {
+
+// The clean-up's counts, when the report follows a whole run.
+struct CleanupFigures {
+  int64_t Raw = 0;
+  int64_t Short = 0;
+  int64_t Long = 0;
+  int64_t Contaminated = 0;
+  int64_t Clean = 0;
+};
+
+// The identification's eight counters, as the annotated headers tell them.
+struct IdentificationFigures {
+  int64_t Sequences = 0;
+  int64_t Productive = 0;
+  int64_t NoV = 0;
+  int64_t NoJ = 0;
+  int64_t NoCys = 0;
+  int64_t NoFgxg = 0;
+  int64_t OutOfFrame = 0;
+  int64_t StopCodon = 0;
+};
+
+// Gene names in IMGT order: numbers inside a name compare as numbers
+// (TRAV2 < TRAV10, TRAV13-2 < TRAV13-10).
+struct GeneOrder {
+  bool operator()(std::string_view a, std::string_view b) const;
+  using is_transparent = void;
+};
+
+constexpr int kTopClonotypes = 20;
+
+struct FunnelStep {
+  std::string_view Key;    // JSON name
+  std::string_view Label;  // what the page shows
+  int64_t Count = 0;
+  bool Loss = false;
+};
+
+class RepertoireReport {
+ public:
+  void Add(const Rearrangement& r);
+  void SetCleanup(const CleanupFigures& c) { cleanup_ = c; }
+
+  const IdentificationFigures& Identification() const { return ident_; }
+  const std::optional<CleanupFigures>& Cleanup() const { return cleanup_; }
+  std::vector<FunnelStep> Funnel() const;
+  // Reads with both CDR3 ends found (P, T and O), the reads the VJ table counts.
+  const std::map<std::string, int64_t, GeneOrder>& VUsage() const { return v_usage_; }
+  const std::map<std::string, int64_t, GeneOrder>& JUsage() const { return j_usage_; }
+  using Usage = std::map<std::string, int64_t, GeneOrder>;
+  // V x J counts of the same reads, by V then J.
+  const std::map<std::string, Usage, GeneOrder>& VJUsage() const { return vj_; }
+  int64_t VJCount(std::string_view v, std::string_view j) const;
+  // Junction amino-acid lengths of the productive reads.
+  const std::map<int64_t, int64_t>& Cdr3Lengths() const { return lengths_; }
+  const CloneTable& Clones() const { return clones_; }
+
+  // `title` names the input on the page.
+  std::string Html(std::string_view title) const;
+  std::string Json(std::string_view title) const;
+
+ private:
+  std::optional<CleanupFigures> cleanup_;
+  IdentificationFigures ident_;
+  std::map<std::string, int64_t, GeneOrder> v_usage_;
+  std::map<std::string, int64_t, GeneOrder> j_usage_;
+  std::map<std::string, Usage, GeneOrder> vj_;
+  std::map<int64_t, int64_t> lengths_;
+  CloneTable clones_;
+};
+
+}  // namespace norva::repertoire

@@ -1,0 +1,168 @@
+// The report: its counts against the identification's own counters and the
+// VJ table of the same file, the page against its JSON, and the page as a
+// browser shows it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "exports/export_runs.h"
+#include "repertoire/repertoire_pass.h"
+#include "support/annotated_example.h"
+
+namespace norva::repertoire {
+namespace {
+
+RepertoireReport ExampleReport() {
+  const auto& ex = test::Example();
+  auto s = test::StateWithShippedDatabase();
+  s->MenuKey = '4';
+  GeneNames genes;
+  EXPECT_EQ(genes.Load(test::ShippedGeneTable()), 0);
+  InputFile in;
+  EXPECT_EQ(in.OpenHost(ex.annotated, "RUN1I.FA"), 0);
+  RepertoireReport report;
+  EXPECT_TRUE(ReadAnnotatedInput(*s, in, genes, {nullptr, nullptr, &report}).Ok());
+  return report;
+}
+
+TEST(RepertoireReport, CountsEqualTheEightCountersAndTheVJTable) {
+  const auto& ex = test::Example();
+  const RepertoireReport report = ExampleReport();
+  const IdentificationFigures& f = report.Identification();
+  const IdentifyCounters& c = ex.counters;
+  EXPECT_EQ(f.Sequences, c.SeqCount);
+  EXPECT_EQ(f.Productive, c.ProductiveCount);
+  EXPECT_EQ(f.NoV, c.NoVCount);
+  EXPECT_EQ(f.NoJ, c.NoJCount);
+  EXPECT_EQ(f.NoCys, c.NoCysCount);
+  EXPECT_EQ(f.NoFgxg, c.NoFgxgCount);
+  EXPECT_EQ(f.OutOfFrame, c.OutOfFrameCount);
+  EXPECT_EQ(f.StopCodon, c.TermCodonCount);
+  EXPECT_GT(c.NoVCount + c.NoCysCount + c.OutOfFrameCount + c.TermCodonCount, 0)
+      << "the example exercises the losses";
+
+  // The VJ table counts by database entry; every gene belongs to one entry
+  // (the gene table's labels), so each cell is the sum of its genes' cells.
+  auto s = test::StateWithShippedDatabase();
+  s->MenuKey = '5';
+  InputFile in;
+  ASSERT_EQ(in.OpenHost(ex.annotated, "RUN1I.FA"), 0);
+  OutputFile out;
+  ASSERT_EQ(out.CreateHost(ex.dir.At("VJ.TXT"), "VJ.TXT"), 0);
+  const int32_t counted = RunVJTable(*s, in, out);
+  out.Close();
+  std::map<std::string, int> entry_of;  // gene -> V or J entry number
+  for (const auto& row : test::ReadTsv(test::ShippedGeneTable())) {
+    if (row.size() == 2 && row[0][0] != '#' && row[1].find(',') == std::string::npos) {
+      entry_of[row[1]] = std::stoi(row[0].substr(0, 2));
+    }
+  }
+  std::map<std::pair<int, int>, int64_t> by_entry;
+  int64_t total = 0;
+  for (const auto& [v, row] : report.VJUsage()) {
+    for (const auto& [j, n] : row) {
+      ASSERT_TRUE(entry_of.count(v) && entry_of.count(j)) << v << " " << j;
+      by_entry[{entry_of[v], entry_of[j]}] += n;
+      total += n;
+    }
+  }
+  EXPECT_EQ(total, counted);
+  const std::string vj = test::ReadHostFile(ex.dir.At("VJ.TXT"));
+  std::size_t at = vj.find("\r\n") + 2;
+  for (int v = 1; v <= s->VCount; ++v) {
+    const std::size_t end = vj.find("\r\n", at);
+    std::string line = vj.substr(at, end - at) + ",";
+    at = end + 2;
+    std::size_t from = line.find(',') + 1;
+    for (int j = 1; j <= s->JCount; ++j) {
+      const std::size_t comma = line.find(',', from);
+      EXPECT_EQ(std::stoll(line.substr(from, comma - from)), by_entry[std::make_pair(v, j)])
+          << "V entry " << v << ", J entry " << j;
+      from = comma + 1;
+    }
+  }
+  // V and J usage are the matrix's margins.
+  for (const auto& [v, n] : report.VUsage()) {
+    int64_t sum = 0;
+    for (const auto& [j, m] : report.VJUsage().at(v)) {
+      sum += m;
+    }
+    EXPECT_EQ(sum, n) << v;
+  }
+  int64_t lengths = 0;
+  for (const auto& [len, n] : report.Cdr3Lengths()) {
+    lengths += n;
+  }
+  EXPECT_EQ(lengths, c.ProductiveCount);
+}
+
+TEST(RepertoireReport, ThePageShowsTheNumbersOfTheJson) {
+  RepertoireReport report = ExampleReport();
+  report.SetCleanup({400, 3, 2, 1, 394});
+  const std::string html = report.Html("RUN1.FA");
+  const auto j = nlohmann::json::parse(report.Json("RUN1.FA"));
+  auto shows = [&](const std::string& title) {
+    EXPECT_NE(html.find("<title>" + title + "</title>"), std::string::npos) << title;
+  };
+  ASSERT_EQ(j["funnel"].size(), 12u);
+  EXPECT_EQ(j["funnel"][0]["step"], "raw");
+  EXPECT_EQ(j["funnel"][0]["count"], 400);
+  EXPECT_EQ(j["funnel"][11]["step"], "productive");
+  for (const auto& s : j["funnel"]) {
+    shows(s["label"].get<std::string>() + ": " + std::to_string(s["count"].get<int64_t>()));
+  }
+  for (const char* usage : {"v_usage", "j_usage"}) {
+    ASSERT_FALSE(j[usage].empty());
+    for (const auto& u : j[usage]) {
+      shows(u["gene"].get<std::string>() + ": " + std::to_string(u["count"].get<int64_t>()));
+    }
+  }
+  for (const auto& cell : j["vj_usage"]) {
+    shows(cell["v"].get<std::string>() + " x " + cell["j"].get<std::string>() + ": " +
+          std::to_string(cell["count"].get<int64_t>()));
+  }
+  for (const auto& l : j["cdr3_length"]) {
+    shows(std::to_string(l["junction_aa_length"].get<int64_t>()) +
+          " aa: " + std::to_string(l["count"].get<int64_t>()));
+  }
+  ASSERT_EQ(j["clonotypes"]["top"].size(), 20u);
+  const std::vector<Clone> sorted = report.Clones().Sorted();
+  for (std::size_t i = 0; i < 20; ++i) {
+    const auto& c = j["clonotypes"]["top"][i];
+    EXPECT_EQ(c["cdr3nt"], sorted[i].Nt);
+    EXPECT_EQ(c["count"], sorted[i].Count);
+    EXPECT_NE(html.find("<td class=\"seq\">" + sorted[i].Nt + "</td>"), std::string::npos);
+  }
+  EXPECT_EQ(html.find("<script"), std::string::npos) << "nothing to run";
+  EXPECT_EQ(html.find("http"), std::string::npos) << "nothing to fetch";
+}
+
+TEST(RepertoireReport, TextFromTheHeadersIsEscapedInThePage) {
+  RepertoireReport report;
+  const std::string html = report.Html("<b>&RUN\"1");
+  EXPECT_NE(html.find("&lt;b&gt;&amp;RUN&quot;1"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_NO_THROW(nlohmann::json::parse(report.Json("\xff\xfe name")));
+}
+
+TEST(RepertoireReport, InABrowser) {
+  const auto& ex = test::Example();
+  RepertoireReport report = ExampleReport();
+  report.SetCleanup({ex.clean_counts.TotalCount, ex.clean_counts.ShortCount,
+                     ex.clean_counts.LongCount, ex.clean_counts.ContamCount,
+                     ex.clean_counts.CleanCount});
+  test::WriteHostFile(ex.dir.At("report.html"), report.Html("RUN1.FA"));
+  test::WriteHostFile(ex.dir.At("report.json"), report.Json("RUN1.FA"));
+  const std::string cmd = "/usr/bin/python3 '" + test::SourceDir() +
+                          "/tests/browser/check_report.py' '" + ex.dir.At("report.html") + "' '" +
+                          ex.dir.At("report.json") + "' > '" + ex.dir.At("browser.log") + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(status, 0) << test::ReadHostFile(ex.dir.At("browser.log"));
+}
+
+}  // namespace
+}  // namespace norva::repertoire

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "exports/export_runs.h"
+#include "exports/export_batch.h"
 #include "repertoire/airr.h"
 #include "repertoire/repertoire_pass.h"
 #include "support/annotated_example.h"
@@ -121,7 +121,7 @@ TEST(RepertoireAirr, RowsAgreeWithTheTruthTheExcelTableAndTheCounters) {
   OutputFile out;
   const std::string excel = ex.dir.At("RUN1I.TXT");
   ASSERT_EQ(out.CreateHost(excel, "RUN1I.TXT"), 0);
-  RunExcelTable(*s, in, out, "Unknown");
+  ExportExcelTableBatch(*s, in, out, "Unknown");
   out.Close();
   std::string text = test::ReadHostFile(excel);
   std::size_t at = text.find("\r\n") + 2;

@@ -9,7 +9,6 @@
 #include "repertoire/annotated_fields.h"
 #include "repertoire/gene_names.h"
 #include "repertoire/rearrangement.h"
-#include "shell/startup.h"
 #include "support/annotated_example.h"
 
 namespace norva::repertoire {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "exports/export_runs.h"
+#include "exports/export_batch.h"
 #include "repertoire/repertoire_pass.h"
 #include "support/annotated_example.h"
 
@@ -53,7 +53,7 @@ TEST(RepertoireReport, CountsEqualTheEightCountersAndTheVJTable) {
   ASSERT_EQ(in.OpenHost(ex.annotated, "RUN1I.FA"), 0);
   OutputFile out;
   ASSERT_EQ(out.CreateHost(ex.dir.At("VJ.TXT"), "VJ.TXT"), 0);
-  const int32_t counted = RunVJTable(*s, in, out);
+  const int32_t counted = BuildVJTableBatch(*s, in, out);
   out.Close();
   std::map<std::string, int> entry_of;  // gene -> V or J entry number
   for (const auto& row : test::ReadTsv(test::ShippedGeneTable())) {

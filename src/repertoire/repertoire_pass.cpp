@@ -33,13 +33,10 @@ PassResult ReadAnnotatedInput(RunState& s, InputFile& in, GeneNames& genes,
   if (sinks.Airr != nullptr) {
     WriteAirrTitle(*sinks.Airr);
   }
-  if (!PrimeFastaInput(s, in)) {
-    return result;
-  }
+  PrimeFastaInput(s, in);
   Rearrangement r;
   std::string id_scratch;
-  do {
-    ReadFastaRecord(s, in);
+  while (ReadFastaRecord(s, in)) {
     ++result.Records;
     if (!ReadRearrangement(s.CurHeader.View(), Bases(s), genes, r)) {
       result.BadRecord = result.Records;
@@ -56,7 +53,7 @@ PassResult ReadAnnotatedInput(RunState& s, InputFile& in, GeneNames& genes,
     if (sinks.Report != nullptr) {
       sinks.Report->Add(r);
     }
-  } while (!in.Eof());
+  }
   return result;
 }
 

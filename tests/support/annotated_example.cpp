@@ -4,7 +4,6 @@
 
 #include "reference/db_files.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
 
 namespace norva::test {
 
@@ -47,7 +46,7 @@ std::unique_ptr<AnnotatedExample> Build() {
   EXPECT_EQ(clean.CreateHost(e->clean, "RUN1C.FA"), 0);
   EXPECT_EQ(shorts.CreateHost(e->dir.At("ShortSeq.fa"), "SHORTSEQ.FA"), 0);
   EXPECT_EQ(longs.CreateHost(e->dir.At("LongSeq.fa"), "LONGSEQ.FA"), 0);
-  e->clean_counts = CleanUpFile(*s, o, raw, {&clean, &shorts, &longs, nullptr});
+  e->clean_counts = CleanUpSequencesBatch(*s, o, raw, {&clean, &shorts, &longs, nullptr});
   clean.Close();
   shorts.Close();
   longs.Close();

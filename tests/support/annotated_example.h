@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cleanup/clean_batch.h"
-#include "identify/identification_run.h"
+#include "identify/identify_batch.h"
 #include "shell/run_state.h"
 #include "support/harness.h"
 

@@ -180,13 +180,12 @@ TEST(JLocation, ShortRecordsAndMissingMotifs) {
     EXPECT_FALSE(t.Locate().JFound);
   }
   {
-    // NULL and empty main motifs are not searched; the next entry is.
+    // A NULL main motif is not searched; the next entry is.
     Tables t;
     t.AddJ("01AJ00", "NULL", 0);
-    t.AddJ("02AJ00", "", 0);
-    t.AddJ("03AJ17", kJ1, 0);
+    t.AddJ("02AJ17", kJ1, 0);
     t.Record(400, {{370, kJ1}});
-    EXPECT_EQ(t.Locate().JIndex, 3);
+    EXPECT_EQ(t.Locate().JIndex, 2);
   }
 }
 
@@ -219,11 +218,11 @@ TEST(VLocation, WindowBoundedByJ) {
 TEST(VLocation, PassesAndOrder) {
   Tables t;
   t.AddV("01AV01", kV2, 0, "NULL", 0);
-  t.AddV("02AV02", "", 0, kV1, 0);
+  t.AddV("02AV02", "NULL", 0, kV1, 0);
   t.AddV("03AV03", kV1, 4, kV2, -3);
   t.Record(400, {{300, kV1}});
   RecordResults r = t.Locate();
-  EXPECT_EQ(r.VIndex, 3) << "an empty motif is no motif; main motifs before alternatives";
+  EXPECT_EQ(r.VIndex, 3) << "NULL is no motif; main motifs before alternatives";
   EXPECT_EQ(r.VRef, 304);
   t.Record(400, {{300, "GCTGTGTACTAA"}});
   EXPECT_FALSE(t.Locate().VFound) << "V motifs match exactly";
@@ -235,6 +234,44 @@ TEST(VLocation, PassesAndOrder) {
   r = t2.Locate();
   EXPECT_EQ(r.VIndex, 1);
   EXPECT_EQ(r.VRef, 317);
+}
+
+// Only NULL means no motif. An empty motif is searched, and the search gives
+// its window's first start: a hit there, unless that start is 0.
+TEST(GeneLocation, EmptyMotifsAreSearched) {
+  struct Case {
+    const char* name;
+    int length;
+    const char* v_main;
+    const char* v_alt;
+    const char* j_main;
+    int v_index;
+    int32_t v_ref;
+    int j_index;
+    int32_t j_ref;
+  } cases[] = {
+      // J window from 400 - 40 = 360, V window from 400 - 180 + 1 = 221.
+      {"NULL main and alternative: the next entry", 400, "NULL", "NULL", "NULL", 2, 300, 0, 0},
+      {"empty V motif hits at the window's start", 400, "", "NULL", "NULL", 1, 221 + 5, 0, 0},
+      {"empty alternative waits for the main pass", 400, kV2, "", "NULL", 2, 300, 0, 0},
+      {"empty J motif hits at the window's start", 400, "NULL", "NULL", "", 2, 300, 1, 360 - 2},
+      {"a window starting before the record: a negative hit", 30, "", "NULL", "", 1, -149 + 5, 1,
+       -10 - 2},
+      {"a window starting at 0 reads as not found", 40, "NULL", "NULL", "", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Tables t;
+    t.AddJ("01AJ17", c.j_main, 2);
+    t.AddV("01AV01", c.v_main, 5, c.v_alt, 7);
+    // The second entry's main motif lies at 300.
+    t.AddV("02AV02", kV1, 0);
+    t.Record(c.length, {{300, kV1}});
+    RecordResults r = t.Locate();
+    EXPECT_EQ(r.VIndex, c.v_index) << c.name;
+    EXPECT_EQ(r.VRef, c.v_ref) << c.name;
+    EXPECT_EQ(r.JIndex, c.j_index) << c.name;
+    EXPECT_EQ(r.JRef, c.j_ref) << c.name;
+  }
 }
 
 TEST(Subfamily, Labels) {

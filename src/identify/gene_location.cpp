@@ -59,7 +59,7 @@ int32_t GeneSearch::Find(int32_t From, int32_t Till, const PackedMotif& motif,
 }
 
 bool IsGeneMotif(const PackedMotif& motif) {
-  return !motif.Text.empty() && motif.Text != kNoMotif;
+  return motif.Text != kNoMotif;
 }
 
 namespace {

@@ -77,8 +77,9 @@ class GeneSearch {
   BasePlanes planes_;
 };
 
-// A gene motif that is searched at all: "NULL" and the empty text (an entry
-// that the file broke off early) mean no motif.
+// A gene motif that is searched at all: only "NULL" means no motif. The empty
+// text (an entry that the file broke off early) is searched, and hits at the
+// window's first start.
 bool IsGeneMotif(const PackedMotif& motif);
 
 void LocateJ(const RunState& s, const GeneSearch& g, RecordResults& r);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "identify/cdr3.h"
+#include "identify/identify_batch.h"
 
 namespace norva {
 namespace {
@@ -210,6 +211,50 @@ TEST(FrameTest, Cases) {
       EXPECT_EQ(r.ResultText.size(), 100u) << c.name;
     }
     EXPECT_EQ(r.ResultText.View().find('\0'), std::string_view::npos) << c.name;
+  }
+}
+
+// Whole records: a V motif at 250 whose offset puts VRef at `vref`, the
+// cysteine motif at `cys` (start = cys + 6), the FGXG motif at 362 (end 370)
+// and the J motif at 385 (offset 15, JRef 370).
+TEST(IdentifyRecord, EndBeforeStartIsNoCdr3) {
+  struct Case {
+    const char* name;
+    int16_t v_offset;
+    int cys;
+    const char* fields;  // code, start, end and result text
+    int32_t productive, out_of_frame, no_cys, no_fgxg;
+  } cases[] = {
+      {"in frame", 61, 305, "|P| 311| 370|.................FGK", 1, 0, 0, 0},
+      {"out of frame", 60, 304, "|O| 310| 370|CDR3 out of frame", 0, 1, 0, 0},
+      {"end before start", 127, 371, "|U| 377| 370|Ends of CDR3 not found", 0, 0, 0, 0},
+      {"end well before start", 128, 372, "|U| 378| 370|Ends of CDR3 not found", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    RunState& s = *rig.s;
+    s.VSearchSpan = 180;
+    s.JSearchSpan = 37;
+    s.HeaderTemplate = kHeaderTemplate;
+    s.OriginName = "C57BL/6 ";
+    s.VTable[0].VMotifOffset = c.v_offset;
+    s.JTable[0].JMotifOffset = 15;
+    rig.Record(400, {{250, "GCTGTGTACTAC"}, {c.cys, kCys}, {362, kFgxg}, {385, "GGCACCAAACTCA"}});
+    for (const auto kind : {GeneSearch::Kind::kPlanes, GeneSearch::Kind::kPlain}) {
+      s.CurHeader = ">RUN0100000001 |mouse   |No V      |No J    |-|0   |0   |";
+      GeneSearch g(s, kind);
+      RecordResults r;
+      IdentifyCounters n;
+      IdentifyRecord(s, g, r, n);
+      EXPECT_NE(s.CurHeader.View().find(c.fields), std::string_view::npos)
+          << c.name << ": " << s.CurHeader.View();
+      EXPECT_EQ(n.ProductiveCount, c.productive) << c.name;
+      EXPECT_EQ(n.OutOfFrameCount, c.out_of_frame) << c.name;
+      EXPECT_EQ(n.TermCodonCount, 0) << c.name;
+      EXPECT_EQ(n.NoCysCount, c.no_cys) << c.name;
+      EXPECT_EQ(n.NoFgxgCount, c.no_fgxg) << c.name;
+      EXPECT_EQ(n.NoVCount + n.NoJCount, 0) << c.name;
+    }
   }
 }
 

@@ -40,7 +40,9 @@ void IdentifyRecord(RunState& s, GeneSearch& g, RecordResults& r, IdentifyCounte
   }
   char code;
   std::string_view text;
-  if (r.CysFound && r.FgxgFound) {
+  // An end before the start is no CDR3 (a V motif met by chance across the
+  // junction): only unproductive, with the positions as found.
+  if (r.CysFound && r.FgxgFound && r.Cdr3End >= r.Cdr3Start) {
     TestFrame(s, r);
     if (!r.InFrame) {
       ++c.OutOfFrameCount;

@@ -19,7 +19,7 @@ ProgressBar::ProgressBar(bool enabled, std::string label, std::function<uint64_t
       bytes_read_(std::move(bytes_read)),
       total_bytes_(total_bytes),
       start_(std::chrono::steady_clock::now()),
-      last_draw_(start_) {}
+      last_draw_(start_ - kRedrawInterval) {}  // the first figure shows at once
 
 bool ProgressBar::StderrIsTerminal() {
   return ::isatty(STDERR_FILENO) == 1;

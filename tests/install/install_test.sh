@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix gives a norva that finds its own
+# database there, and a man page that renders and names every command and option.
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for f in bin/norva share/norva/MMTRA.VDB share/norva/MMTRA.JDB share/man/man1/norva.1; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+
+# A run far from the source tree: the database must come from the prefix.
+mkdir "$scratch/work"
+printf '>r1\r\nACGT\r\n' >"$scratch/work/in.fa"
+(cd "$scratch/work" && "$prefix/bin/norva" identify in.fa -o out.fa -q --report r.json) ||
+  fail "the installed norva did not run"
+grep -q "\"path\": \"$prefix/bin/../share/norva/MMTRA.VDB\"" "$scratch/work/r.json" ||
+  grep -q "\"path\": \"$prefix/share/norva/MMTRA.VDB\"" "$scratch/work/r.json" ||
+  fail "the database was not the installed one: $(grep path "$scratch/work/r.json")"
+grep -q '^>r1.*|U|' "$scratch/work/out.fa" || fail "no identified record"
+
+# The man page renders without a warning and names every command and option.
+page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/norva.1" 2>"$scratch/warnings")
+[ -s "$scratch/warnings" ] && fail "man warns: $(cat "$scratch/warnings")"
+for word in clean identify subset excel vj plain set run --contaminant --strand --min --max \
+  --origin --keep-origin --side-dir --vdb --jdb --query --strain --report --quiet --help \
+  --version "EXIT STATUS" EXAMPLES; do
+  grep -q -- "$word" <<<"$page" || fail "the man page does not name $word"
+done
+echo "install: ok"

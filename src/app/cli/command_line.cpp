@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/batch_run.h"
+#include "app/cli/repertoire_steps.h"
 #include "app/cli/run_command.h"
 #include "app/cli/signals.h"
 #include "app/cli/steps.h"
@@ -41,9 +42,12 @@ constexpr Command kClean = {
     "  norva clean run1.fa -o run1c.fa --min 100 --max 600\n"
     "  zcat reads.fa.gz | norva clean - -o - --side-dir rejects/ --strand negative > clean.fa"};
 constexpr Command kIdentify = {
-    "identify", "norva identify IN -o OUT [--vdb FILE --jdb FILE] [--origin TEXT | --keep-origin]",
+    "identify",
+    "norva identify IN -o OUT [--vdb FILE --jdb FILE] [--origin TEXT | --keep-origin] "
+    "[--airr FILE [--genes FILE]]",
     "Find V, J and CDR3 of every clean record and write them into its header (menu option 2).",
     "  norva identify run1c.fa -o run1id.fa --keep-origin\n"
+    "  norva identify run1c.fa -o run1id.fa --airr run1.airr.tsv\n"
     "  norva identify run1c.fa -o - --vdb my.vdb --jdb my.jdb | norva excel - -o table.txt"};
 constexpr Command kSubset = {
     "subset", "norva subset IN -o OUT --query TEXT",
@@ -70,11 +74,24 @@ constexpr Command kRun = {
     "norva run RAW -o DIR [--contaminant SEQ] [--strand positive|negative] [--min N] [--max N] "
     "[--origin TEXT] [--vdb FILE --jdb FILE] [--strain 1-4]",
     "Clean, identify, then write every table, all in DIR: clean.fa, the side files, "
-    "identified.fa, names.txt, excel.txt, vj.txt, plain.txt, drask.set.",
+    "identified.fa, names.txt, excel.txt, vj.txt, plain.txt, drask.set, airr.tsv, clones.tsv, "
+    "report.html and report.json.",
     "  norva run run1.fa -o results/ --min 100 --report results/run.json"};
 
-constexpr const Command* kCommands[] = {&kClean, &kIdentify, &kSubset, &kExcel,
-                                        &kVj,    &kPlain,    &kSet,    &kRun};
+constexpr Command kClones = {
+    "clones", "norva clones IN -o OUT [--by nt|aa] [--genes FILE]",
+    "Count the clonotypes of an identified file: productive reads by junction, V and J, largest "
+    "first, as VDJtools and immunarch read them (count, frequency, cdr3nt, cdr3aa, v, d, j).",
+    "  norva clones run1id.fa -o clones.tsv\n"
+    "  norva clones run1id.fa -o - --by aa | head"};
+constexpr Command kReport = {
+    "report", "norva report IN -o OUT.html [--json FILE] [--genes FILE]",
+    "Draw the repertoire of an identified file as one self-contained HTML page: where reads were "
+    "lost, V and J usage, the V x J heatmap, the CDR3 length spectrum, the top 20 clonotypes.",
+    "  norva report run1id.fa -o report.html --json report.json"};
+
+constexpr const Command* kCommands[] = {&kClean, &kIdentify, &kSubset, &kExcel,  &kVj,
+                                        &kPlain, &kSet,      &kRun,    &kClones, &kReport};
 
 const Command* CommandNamed(const std::string& name) {
   for (const Command* c : kCommands) {
@@ -99,6 +116,9 @@ struct Args {
   SubsetArgs subset;
   TableArgs table;
   RunArgs run;
+  ClonesArgs clones;
+  ReportArgs report;
+  std::string by = "nt";
   std::string strand = "positive";
   std::string origin;
   bool keep_origin = false;
@@ -126,6 +146,11 @@ void AddCleanOptions(CLI::App* sub, CleanArgs& c, Args& a) {
       ->type_name("N");
   sub->add_option("--origin", a.origin, "Origin label, cut or padded to 8 (default --------)")
       ->type_name("TEXT");
+}
+
+const char* GenesHelp() {
+  return "Gene table naming the database's V and J labels (default: the one beside the V "
+         "database, else the naming rule; see tools/README.md)";
 }
 
 void AddDatabaseOptions(CLI::App* sub, DatabaseArgs& db) {
@@ -207,7 +232,8 @@ void PrintUsage(const Command* c) {
   } else {
     std::fprintf(
         stderr,
-        "usage: norva COMMAND ...   (clean, identify, subset, excel, vj, plain, set, run)\n"
+        "usage: norva COMMAND ...   (clean, identify, subset, excel, vj, plain, set, run, clones,\n"
+        "                            report)\n"
         "Try 'norva --help' for more; 'norva' alone starts the interactive program.\n");
   }
 }
@@ -244,6 +270,24 @@ int Run(int argc, char** argv, const Command*& chosen) {
   CLI::Option* keep = identify->add_flag("--keep-origin", a.keep_origin,
                                          "Keep the Origin of the input's first header");
   origin->excludes(keep);
+  CLI::Option* airr = identify->add_option("--airr", a.identify.airr,
+                                           "Also write an AIRR Rearrangement TSV row per record");
+  airr->type_name("FILE");
+  identify->add_option("--genes", a.identify.genes, GenesHelp())->type_name("FILE")->needs(airr);
+
+  CLI::App* clones = AddCommand(app, kClones, a);
+  clones->add_option("IN", a.clones.in, "Identified FASTA records")->required();
+  clones->add_option("-o,--output", a.clones.out, "The clonotype table")->required();
+  clones
+      ->add_option("--by", a.by, "Group by junction nucleotides (nt, default) or amino acids (aa)")
+      ->type_name("nt|aa");
+  clones->add_option("--genes", a.clones.genes, GenesHelp())->type_name("FILE");
+
+  CLI::App* report_cmd = AddCommand(app, kReport, a);
+  report_cmd->add_option("IN", a.report.in, "Identified FASTA records")->required();
+  report_cmd->add_option("-o,--output", a.report.out, "The HTML page")->required();
+  report_cmd->add_option("--json", a.report.json, "The same numbers as JSON")->type_name("FILE");
+  report_cmd->add_option("--genes", a.report.genes, GenesHelp())->type_name("FILE");
 
   CLI::App* subset = AddCommand(app, kSubset, a);
   subset->add_option("IN", a.subset.in, "FASTA records, usually identified")->required();
@@ -317,8 +361,26 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (a.keep_origin) {
       a.identify.origin = OriginChoice::kKeep;
     }
-    RefuseCollisions({a.identify.in}, {a.identify.out});
+    if (a.identify.airr.empty()) {
+      RefuseCollisions({a.identify.in}, {a.identify.out});
+    } else {
+      RefuseCollisions({a.identify.in}, {a.identify.out, a.identify.airr});
+    }
     IdentifyStep(batch, a.identify);
+  } else if (name == "clones") {
+    if (a.by != "nt" && a.by != "aa") {
+      Refuse("--by " + a.by + ": clonotypes are grouped by nt or aa");
+    }
+    a.clones.by_aa = a.by == "aa";
+    RefuseCollisions({a.clones.in}, {a.clones.out});
+    ClonesStep(batch, a.clones);
+  } else if (name == "report") {
+    if (a.report.json.empty()) {
+      RefuseCollisions({a.report.in}, {a.report.out});
+    } else {
+      RefuseCollisions({a.report.in}, {a.report.out, a.report.json});
+    }
+    ReportStep(batch, a.report);
   } else if (name == "subset") {
     if (a.subset.query.size() > kTypedMax) {
       Refuse("--query: a query is at most 255 characters");

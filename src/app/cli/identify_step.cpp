@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/cli/databases.h"
+#include "app/cli/repertoire_steps.h"
 #include "app/cli/steps.h"
 #include "app/cli/usage_error.h"
 #include "identify/annotated_header.h"
@@ -54,12 +55,24 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
   run.CreateOutput("identified", a.out, s.OutFile);
   IdentifyCounters c;
   auto bar = run.Progress("identify", in);
-  if (has_header) {
+  OutputFile airr;
+  repertoire::GeneNames names;
+  if (!a.airr.empty()) {
+    LoadGeneNames(names, a.genes, a.db.vdb);
+    run.CreateOutput("airr", a.airr, airr);
+  }
+  if (!a.airr.empty()) {
+    IdentifyRecordsWithAirr(
+        s, s.InFile, s.OutFile, c, [&](int32_t n) { bar->Update(n); }, names, airr);
+  } else if (has_header) {
     IdentifyRecords(s, s.InFile, s.OutFile, c, [&](int32_t n) { bar->Update(n); });
   }
   bar->Clear();
   s.InFile.Close();
   s.OutFile.Close();
+  if (airr.IsOpen()) {
+    airr.Close();
+  }
 
   run.ReportInput(in);
   const struct {

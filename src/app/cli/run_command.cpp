@@ -19,6 +19,10 @@ RunPaths PathsIn(const std::string& dir) {
   p.vj = p.dir + "vj.txt";
   p.plain = p.dir + "plain.txt";
   p.set = p.dir + "drask.set";
+  p.airr = p.dir + "airr.tsv";
+  p.clones = p.dir + "clones.tsv";
+  p.report = p.dir + "report.html";
+  p.report_json = p.dir + "report.json";
   return p;
 }
 
@@ -36,7 +40,8 @@ CleanArgs CleanPart(const RunArgs& a, const RunPaths& p) {
 std::vector<std::string> RunOutputs(const RunArgs& a) {
   const RunPaths p = PathsIn(a.dir);
   std::vector<std::string> out = CleanOutputPaths(CleanPart(a, p));
-  for (const std::string* path : {&p.identified, &p.excel, &p.vj, &p.plain, &p.set}) {
+  for (const std::string* path : {&p.identified, &p.excel, &p.vj, &p.plain, &p.set, &p.airr,
+                                  &p.clones, &p.report, &p.report_json}) {
     out.push_back(*path);
   }
   return out;
@@ -75,7 +80,7 @@ void RunStep(BatchRun& run, const RunArgs& a) {
   t.out = p.set;
   SetStep(run, t);
 
-  WriteRunExtras(run, p);
+  WriteRunExtras(run, a, p);
 }
 
 }  // namespace norva::cli

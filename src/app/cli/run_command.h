@@ -27,6 +27,10 @@ struct RunPaths {
   std::string vj;
   std::string plain;
   std::string set;
+  std::string airr;         // airr.tsv
+  std::string clones;       // clones.tsv
+  std::string report;       // report.html
+  std::string report_json;  // report.json
 };
 
 RunPaths PathsIn(const std::string& dir);
@@ -37,6 +41,6 @@ void RunStep(BatchRun& run, const RunArgs& a);
 
 // The outputs that follow the tables (AIRR, clonotypes, report): called by
 // RunStep with the identified file in place.
-void WriteRunExtras(BatchRun& run, const RunPaths& paths);
+void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& paths);
 
 }  // namespace norva::cli

@@ -1,7 +1,79 @@
+// The repertoire outputs of a run, from the identified file and the original
+// read names the clean-up kept.
+
+#include "app/cli/host_paths.h"
+#include "app/cli/repertoire_steps.h"
 #include "app/cli/run_command.h"
+#include "platform/io_error.h"
+#include "repertoire/airr.h"
+#include "repertoire/repertoire_pass.h"
 
 namespace norva::cli {
 
-void WriteRunExtras(BatchRun& /*run*/, const RunPaths& /*paths*/) {}
+namespace {
+
+// names.txt read along with the records: line n for record n.
+class NameLines {
+ public:
+  explicit NameLines(const std::string& path) {
+    if (int err = file_.OpenHost(path, ShownName(path)); err != 0) {
+      RaiseIoError(err, ShownName(path));
+    }
+  }
+  std::string_view Next() {
+    line_.assign(file_.Eof() ? std::string_view() : file_.ReadLine());
+    return line_;
+  }
+
+ private:
+  InputFile file_;
+  std::string line_;
+};
+
+}  // namespace
+
+void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& p) {
+  repertoire::GeneNames names;
+  LoadGeneNames(names, {}, a.db.vdb);
+  NameLines lines(p.names);
+  repertoire::CloneTable clones;
+  repertoire::RepertoireReport report;
+  const RunReport& counts = run.Report();
+  report.SetCleanup({counts.Count("clean", "total"), counts.Count("clean", "short"),
+                     counts.Count("clean", "long"), counts.Count("clean", "contaminated"),
+                     counts.Count("clean", "clean")});
+
+  RunState& s = run.State();
+  s.MenuKey = '4';
+  InputFile in;
+  if (int err = in.OpenHost(p.identified, ShownName(p.identified)); err != 0) {
+    RaiseIoError(err, ShownName(p.identified));
+  }
+  OutputFile airr;
+  run.CreateOutput("airr", p.airr, airr);
+  const repertoire::PassResult r = repertoire::ReadAnnotatedInput(
+      s, in, names, {&airr, &clones, &report}, [&lines](int64_t) { return lines.Next(); });
+  in.Close();
+  if (!r.Ok()) {
+    throw ProgramExit{1, "norva: " + repertoire::NotAnnotatedMessage(ShownName(p.identified), r)};
+  }
+  airr.Close();
+
+  OutputFile table;
+  run.CreateOutput("clones", p.clones, table);
+  repertoire::WriteCloneTable(table, clones.Sorted(), clones.Total());
+  table.Close();
+  const std::string title = ShownName(a.raw);
+  OutputFile json;
+  run.CreateOutput("report_json", p.report_json, json);
+  json.Write(report.Json(title));
+  json.Close();
+  OutputFile html;
+  run.CreateOutput("report", p.report, html);
+  html.Write(report.Html(title));
+  html.Close();
+  run.Report().SetCount("clones", "productive", clones.Total());
+  run.Report().SetCount("clones", "clonotypes", static_cast<int64_t>(clones.Size()));
+}
 
 }  // namespace norva::cli

@@ -60,6 +60,16 @@ void RunReport::SetCount(std::string_view step, std::string_view name, int64_t v
   data_->root["counts"][std::string(step)][std::string(name)] = value;
 }
 
+int64_t RunReport::Count(std::string_view step, std::string_view name) const {
+  const ordered_json& counts = data_->root["counts"];
+  const auto s = counts.find(std::string(step));
+  if (s == counts.end()) {
+    return 0;
+  }
+  const auto n = s->find(std::string(name));
+  return n == s->end() ? 0 : n->get<int64_t>();
+}
+
 std::string RunReport::Text() const {
   ordered_json j = data_->root;
   j["elapsed_seconds"] =

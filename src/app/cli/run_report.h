@@ -27,6 +27,8 @@ class RunReport {
   // One count of a step's summary: `step` is the operation ("clean",
   // "identify", "excel", ...), `name` the counter.
   void SetCount(std::string_view step, std::string_view name, int64_t value);
+  // A count set before; 0 when there is none.
+  int64_t Count(std::string_view step, std::string_view name) const;
 
   // The report as text, elapsed time included.
   std::string Text() const;

@@ -38,6 +38,8 @@ struct IdentifyArgs {
   DatabaseArgs db;
   OriginChoice origin = OriginChoice::kBlank;
   std::string origin_text;
+  std::string airr;   // --airr FILE: an AIRR row per record too; empty for none
+  std::string genes;  // --genes FILE: the labels' gene table
 };
 
 struct SubsetArgs {

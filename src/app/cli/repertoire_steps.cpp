@@ -1,0 +1,129 @@
+#include "app/cli/repertoire_steps.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "app/cli/databases.h"
+#include "app/cli/host_paths.h"
+#include "platform/io_error.h"
+#include "repertoire/airr.h"
+#include "repertoire/repertoire_pass.h"
+#include "shell/fasta.h"
+
+namespace norva::cli {
+
+namespace {
+
+constexpr int32_t kProgressStep = 1000;
+// A refused input: the records are there but not what the command reads.
+constexpr int kNotAnnotatedExit = 1;
+
+std::string GeneTableBeside(const std::string& vdb) {
+  if (vdb.empty()) {
+    return ShippedDatabaseDir() + "MMTRA.GEN";
+  }
+  std::filesystem::path p(vdb);
+  for (const char* ext : {".GEN", ".gen"}) {
+    p.replace_extension(ext);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(p, ec)) {
+      return p.string();
+    }
+  }
+  return {};
+}
+
+// One pass over an annotated input into the sinks; a header not annotated
+// ends the run with its message, before any output is put in place.
+void ReadAnnotated(BatchRun& run, const std::string& path, repertoire::GeneNames& names,
+                   const repertoire::RepertoireSinks& sinks,
+                   const repertoire::ReadNames& read_names = {}) {
+  RunState& s = run.State();
+  s.MenuKey = '4';
+  BatchInput in;
+  run.OpenInput(in, path, s.InFile);
+  const repertoire::PassResult r =
+      repertoire::ReadAnnotatedInput(s, s.InFile, names, sinks, read_names);
+  s.InFile.Close();
+  if (!r.Ok()) {
+    throw ProgramExit{kNotAnnotatedExit,
+                      "norva: " + repertoire::NotAnnotatedMessage(ShownName(path), r)};
+  }
+  run.ReportInput(in);
+}
+
+}  // namespace
+
+void LoadGeneNames(repertoire::GeneNames& names, const std::string& genes, const std::string& vdb) {
+  if (!genes.empty()) {
+    if (int err = names.Load(genes); err != 0) {
+      RaiseIoError(err, ShownName(genes));
+    }
+    return;
+  }
+  const std::string beside = GeneTableBeside(vdb);
+  std::error_code ec;
+  if (!beside.empty() && std::filesystem::is_regular_file(beside, ec)) {
+    if (int err = names.Load(beside); err != 0) {
+      RaiseIoError(err, ShownName(beside));
+    }
+  }
+}
+
+void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
+                             const IdentifyProgress& progress, repertoire::GeneNames& names,
+                             OutputFile& airr) {
+  // The loop of IdentifyRecords, and each record's row while it is at hand.
+  auto g = std::make_unique<GeneSearch>(s, GeneSearch::Kind::kPlanes);
+  RecordResults r;
+  repertoire::Rearrangement scratch;
+  repertoire::WriteAirrTitle(airr);
+  while (ReadFastaRecord(s, in)) {
+    IdentifyRecord(s, *g, r, c);
+    WriteFastaRecord(s, 1, s.SeqLen, out);
+    repertoire::WriteAirrRecord(s, names, {}, scratch, airr);
+    ++c.SeqCount;
+    if (c.SeqCount % kProgressStep == 0 && progress) {
+      progress(c.SeqCount);
+    }
+  }
+}
+
+void ClonesStep(BatchRun& run, const ClonesArgs& a) {
+  repertoire::GeneNames names;
+  LoadGeneNames(names, a.genes, {});
+  repertoire::CloneTable clones(a.by_aa ? repertoire::CloneKey::kAminoAcids
+                                        : repertoire::CloneKey::kNucleotides);
+  ReadAnnotated(run, a.in, names, {nullptr, &clones, nullptr});
+  OutputFile out;
+  run.CreateOutput("clones", a.out, out);
+  repertoire::WriteCloneTable(out, clones.Sorted(), clones.Total());
+  out.Close();
+  run.Report().SetCount("clones", "productive", clones.Total());
+  run.Report().SetCount("clones", "clonotypes", static_cast<int64_t>(clones.Size()));
+  run.Say(std::to_string(clones.Size()) + " clonotypes of " + std::to_string(clones.Total()) +
+          " productive reads.");
+}
+
+void ReportStep(BatchRun& run, const ReportArgs& a) {
+  repertoire::GeneNames names;
+  LoadGeneNames(names, a.genes, {});
+  repertoire::RepertoireReport report;
+  ReadAnnotated(run, a.in, names, {nullptr, nullptr, &report});
+  const std::string title = ShownName(a.in);
+  OutputFile html;
+  run.CreateOutput("report", a.out, html);
+  html.Write(report.Html(title));
+  OutputFile json;
+  if (!a.json.empty()) {
+    run.CreateOutput("report_json", a.json, json);
+    json.Write(report.Json(title));
+    json.Close();
+  }
+  html.Close();
+  run.Report().SetCount("report", "sequences", report.Identification().Sequences);
+  run.Report().SetCount("report", "productive", report.Identification().Productive);
+  run.Say("Report of " + std::to_string(report.Identification().Sequences) + " sequences.");
+}
+
+}  // namespace norva::cli

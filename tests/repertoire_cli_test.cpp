@@ -1,0 +1,113 @@
+// The repertoire outputs through the command line: what `run` writes beside
+// its tables, and the separate commands that write the same from an
+// identified file.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/annotated_example.h"
+#include "support/batch_runner.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::BatchResult;
+using test::RunNorva;
+using test::ScratchDir;
+
+// Every column but the first of a TSV text.
+std::string WithoutFirstColumn(const std::string& tsv) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < tsv.size()) {
+    std::size_t end = tsv.find('\n', at);
+    const std::size_t tab = tsv.find('\t', at);
+    out += tsv.substr(tab, end - tab + 1);
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(RepertoireCommands, RunWritesAirrClonesAndReportAsTheCommandsDo) {
+  ScratchDir d;
+  d.Write("RUN1.FA", test::ReadHostFile(test::SourceDir() + "/examples/RUN1.FA"));
+  BatchResult r = RunNorva({"run", "RUN1.FA", "-o", "out", "--report", "run.json", "-q"}, d.Path());
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  // AIRR rows named by the reads' original names, one per identified record.
+  const auto airr = test::ReadTsv(d.At("out/airr.tsv"));
+  const auto names = test::ReadTsv(d.At("out/names.txt"));
+  ASSERT_EQ(airr.size(), 401u);
+  for (std::size_t i = 1; i < airr.size(); ++i) {
+    ASSERT_EQ(airr[i][0], names[i - 1][0]);
+  }
+  EXPECT_EQ(airr[1][0], "SIMUL__0000__0001");
+  const std::string validate =
+      "airr-tools validate rearrangement -a '" + d.At("out/airr.tsv") + "' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(validate.c_str()), 0);
+
+  // The separate commands on the run's identified file give the same bytes;
+  // after a separate identify the AIRR id is the header's name field.
+  std::vector<std::vector<std::string>> steps = {
+      {"identify", "out/clean.fa", "-o", "i.fa", "--airr", "i.airr.tsv"},
+      {"clones", "out/identified.fa", "-o", "c.tsv"},
+      {"report", "out/identified.fa", "-o", "r.html", "--json", "r.json"},
+  };
+  for (auto& s : steps) {
+    s.push_back("-q");
+    BatchResult one = RunNorva(s, d.Path());
+    ASSERT_EQ(one.code, 0) << s[0] << ": " << one.err;
+  }
+  EXPECT_EQ(d.Read("i.fa"), d.Read("out/identified.fa")) << "--airr changes nothing else";
+  EXPECT_EQ(WithoutFirstColumn(d.Read("i.airr.tsv")), WithoutFirstColumn(d.Read("out/airr.tsv")));
+  EXPECT_EQ(test::ReadTsv(d.At("i.airr.tsv"))[1][0], "SIMUL00000001");
+  EXPECT_EQ(d.Read("c.tsv"), d.Read("out/clones.tsv"));
+
+  // The run's report carries the clean-up's counts; both carry the
+  // identification's, as the run's own JSON report has them.
+  const auto run = nlohmann::json::parse(d.Read("run.json"))["counts"];
+  const auto full = nlohmann::json::parse(d.Read("out/report.json"));
+  const auto alone = nlohmann::json::parse(d.Read("r.json"));
+  EXPECT_EQ(full["cleanup"]["raw"], run["clean"]["total"]);
+  EXPECT_EQ(full["cleanup"]["clean"], run["clean"]["clean"]);
+  EXPECT_EQ(full["funnel"][0]["step"], "raw");
+  EXPECT_FALSE(alone.contains("cleanup"));
+  for (const char* k : {"productive", "no_v", "no_j", "no_cys", "no_fgxg", "out_of_frame"}) {
+    EXPECT_EQ(full["identification"][k], run["identify"][k]) << k;
+    EXPECT_EQ(alone["identification"][k], run["identify"][k]) << k;
+  }
+  EXPECT_EQ(full["identification"]["stop_codon"], run["identify"]["term_codon"]);
+  for (const char* k : {"v_usage", "j_usage", "vj_usage", "cdr3_length", "clonotypes"}) {
+    EXPECT_EQ(full[k], alone[k]) << k;
+  }
+  EXPECT_NE(d.Read("out/report.html").find("<svg id=\"vj-heatmap-chart\""), std::string::npos);
+}
+
+TEST(RepertoireCommands, AFileNotIdentifiedIsRefusedNamingItsFirstRecord) {
+  ScratchDir d;
+  d.Write("raw.fa", ">SIMUL__0000__0001 TRAV13-5 TRAJ35\nACGT\n");
+  d.Write("clean.fa", ">SIMUL00000001 |--------|No V      |No J    |-|0   |0   |\nACGT\n");
+  const std::vector<std::vector<std::string>> lines = {
+      {"clones", "clean.fa", "-o", "c.tsv"},
+      {"report", "clean.fa", "-o", "r.html", "--json", "r.json"},
+      {"report", "raw.fa", "-o", "r.html"},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line[0] + " " + line[1]);
+    BatchResult r = RunNorva(line, d.Path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("record 1 (>SIMUL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not in the annotated header layout"), std::string::npos) << r.err;
+    EXPECT_EQ(d.List(), "clean.fa raw.fa") << "nothing written";
+  }
+  BatchResult r = RunNorva({"clones", "clean.fa", "-o", "c.tsv", "--by", "codon"}, d.Path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--by codon: clonotypes are grouped by nt or aa"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace norva

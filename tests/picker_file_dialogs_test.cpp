@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,14 +74,18 @@ TEST(ReadFileName, FilterShapeAndCompletion) {
        "FA", false, "ABCDEFGH.FAX", "ABCDEFGH.FAX", 0},
       {"a ninth letter beeps with TXT", [](ScriptedBackend& k) { k.Type("abcdefghi\n"); }, "TXT",
        false, "ABCDEFGH.TXT", "ABCDEFGH.TXT", 1},
-      {"no extension: eight letters and a dot", [](ScriptedBackend& k) { k.Type("abcdefghi\n"); },
-       "", false, "ABCDEFGH.", "ABCDEFGH", 1},
+      {"no extension: eight letters, the dot dropped",
+       [](ScriptedBackend& k) { k.Type("abcdefghi\n"); }, "", false, "ABCDEFGH", "ABCDEFGH", 1},
+      {"a trailing dot is dropped, as DOS does", [](ScriptedBackend& k) { k.Type("a.\b\b\n"); },
+       "FA", false, "A", "A.", 0},
       {"a second dot beeps", [](ScriptedBackend& k) { k.Type("a.b.\n"); }, "", false, "A.B", "A.B",
        1},
       {"a fourth character after the dot beeps", [](ScriptedBackend& k) { k.Type("a.bcde\n"); }, "",
        false, "A.BCD", "A.BCD", 1},
-      {"the dot may come first", [](ScriptedBackend& k) { k.Type(".\n"); }, "FA", false, ".FA",
-       ".FA", 0},
+      {"a leading dot beeps: it would hide the file", [](ScriptedBackend& k) { k.Type(".a\n"); },
+       "FA", false, "A.FA", "A", 1},
+      {"so does a dot on a line erased to empty", [](ScriptedBackend& k) { k.Type("a\b.b\n"); },
+       "FA", false, "B.FA", "B", 1},
       {"illegal characters beep and are not taken",
        [](ScriptedBackend& k) { k.Type("a *?:\\/\"[]|<>+=;,c\n"); }, "FA", false, "AC.FA", "AC",
        16},
@@ -277,6 +282,57 @@ TEST(PickOrEnterFile, PassesAlternateBetweenListAndTyping) {
   }
 }
 
+// A directory where files exist that the *.FA grid does not show: another
+// extension, none, read-only, and the ten beyond the 132 cells.
+struct HiddenFromTheGrid {
+  Rig rig{"WORK"};
+  HiddenFromTheGrid() {
+    rig.dir.Write("WORK/notes.txt", "");
+    rig.dir.Write("WORK/README", "");
+    rig.dir.Write("WORK/LOCKED.FA", "");
+    ::chmod(rig.dir.At("WORK/LOCKED.FA").c_str(), 0444);
+    for (int i = 0; i < 142; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "WORK/z%03d.fa", i);
+      rig.dir.Write(name, "");
+    }
+  }
+};
+
+const struct UnlistedCase {
+  const char* what;
+  const char* typed;
+  const char* name;
+} kUnlisted[] = {
+    {"another extension", "notes.\b\btxt\n", "NOTES.TXT"},
+    {"no extension", "readme.\b\b\n", "README"},
+    {"read-only", "locked\n", "LOCKED.FA"},
+    {"beyond the 132 cells", "z141\n", "Z141.FA"},
+};
+
+TEST(PickOrEnterFile, AsksWheneverTheFileExistsListedOrNot) {
+  for (const UnlistedCase& c : kUnlisted) {
+    HiddenFromTheGrid h;
+    Rig& rig = h.rig;
+    rig.keys.RecordWaits(true);
+    rig.keys.Type(c.typed).Type("n").Esc();
+    Text255 name = "stale";
+    PickOrEnterFile(*rig.m, *rig.s, "*.FA", name, "FA");
+    EXPECT_EQ(name.View(), "") << c.what << ": N, then Esc";
+    EXPECT_EQ(rig.keys.BeepCount(), 1) << c.what;
+    bool asked = false;
+    for (const std::string& screen : rig.keys.WaitScreens()) {
+      asked |= Lines(screen)[24] ==
+               "Warning! File Exists! Enter <Y> to Accept or Any Other Key to Re-Do Name.";
+    }
+    EXPECT_TRUE(asked) << c.what;
+    HiddenFromTheGrid again;
+    again.rig.keys.Type(c.typed).Type("y");
+    PickOrEnterFile(*again.rig.m, *again.rig.s, "*.FA", name, "FA");
+    EXPECT_EQ(name.View(), c.name) << c.what << ": Y takes it";
+  }
+}
+
 // The first cells' name attributes as they stood at each wait: "1" for the
 // highlight on black, "0" for none, "?" for anything else.
 struct HighlightWatch : ScriptedBackend {
@@ -372,6 +428,22 @@ TEST(PickNewFile, RefusesListedNamesForTwoSeconds) {
   EXPECT_EQ(kNewPrompt.size(), 52u);
   EXPECT_TRUE(Cleared(rig));
   EXPECT_TRUE(rig.m->Screen().CursorVisible());
+}
+
+TEST(PickNewFile, AFileThatExistsIsNoNewNameListedOrNot) {
+  for (const UnlistedCase& c : kUnlisted) {
+    HiddenFromTheGrid h;
+    DelayWatch watch;
+    h.rig.m = std::make_unique<Machine>(watch, *h.rig.fs);
+    watch.Type(c.typed).Type("new\n");
+    Text255 name;
+    PickNewFile(*h.rig.m, *h.rig.s, "*.FA", name, "FA");
+    EXPECT_EQ(name.View(), "NEW.FA") << c.what;
+    EXPECT_EQ(watch.BeepCount(), 1) << c.what;
+    ASSERT_EQ(watch.at_delays.size(), 1u) << c.what;
+    EXPECT_EQ(Lines(watch.at_delays[0])[23], kNewPrompt.substr(0, 51) + "Not a NEW Filename!!")
+        << c.what;
+  }
 }
 
 TEST(PickNewFile, EscOrEmptyEnterLeavesTheListing) {

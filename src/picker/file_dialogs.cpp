@@ -33,6 +33,21 @@ void Show(Machine& m, Text255& FileName, std::string_view text) {
   m.Write(text);
 }
 
+// True when the mask's directory holds an entry of that name, whether the grid
+// shows it or not (beyond the 132 cells, read-only, hidden, another extension).
+bool ExistsBesideMask(Machine& m, std::string_view FileMask, const Text255& FileName) {
+  if (FileName.empty() || FileName == kEscMark) {
+    return false;
+  }
+  std::size_t cut = FileMask.find_last_of("\\:");
+  std::string path(cut == std::string_view::npos ? std::string_view()
+                                                 : FileMask.substr(0, cut + 1));
+  path += FileName.View();
+  DosSearch search;
+  DosDirEntry entry;
+  return m.Fs().FindFirst(path, attr::kAny, search, entry) == 0;
+}
+
 }  // namespace
 
 void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t Y, bool ListActive,
@@ -83,7 +98,9 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
     const bool has_dot = FileName.View().find('.') != std::string_view::npos;
     const char ch = static_cast<char>(c);
     if (!has_dot) {
-      if (ch == '.') {
+      if (ch == '.' && FileName.empty()) {
+        Beep(m);  // a name that begins with a dot would be hidden on the host
+      } else if (ch == '.') {
         Show(m, FileName, ".");
         Show(m, FileName, DefaultExt);
       } else if (c == keys::kEnter) {
@@ -115,6 +132,8 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
   } while (c != keys::kEnter && c != keys::kEsc);
   if (c == keys::kEsc) {
     FileName = kEscMark;
+  } else if (!FileName.empty() && FileName.View().back() == '.') {
+    FileName.PopBack();  // "A." is "A" to DOS
   }
 }
 
@@ -175,7 +194,7 @@ void PickOrEnterFile(Machine& m, RunState& s, std::string_view FileMask, Text255
         ReadFileName(m, s, FileName, kTypedColumn, static_cast<uint8_t>(s.ScreenLines), true,
                      DefaultExt);
       }
-      if (!IsNewName(m, s, FileName, count)) {
+      if (!IsNewName(m, s, FileName, count) || ExistsBesideMask(m, FileMask, FileName)) {
         Beep(m);
         m.GotoXY(1, s.ScreenLines);
         Spaces(m, 79);
@@ -211,13 +230,19 @@ void PickNewFile(Machine& m, RunState& s, std::string_view FileMask, Text255& Fi
   const auto row = static_cast<uint8_t>(s.ScreenLines - 1);
   m.GotoXY(1, row);
   m.Write(kNewNamePrompt);
+  // A file that exists is no new name even where the grid does not show it.
+  auto is_new = [&] {
+    return IsNewName(m, s, FileName, count) && !ExistsBesideMask(m, FileMask, FileName);
+  };
+  bool new_name = false;
   do {
     ReadFileName(m, s, FileName, kNewNameColumn, row, false, DefaultExt);
     if (FileName == kEscMark) {
       FileName.Clear();
       return;  // the listing stays on the screen
     }
-    if (!IsNewName(m, s, FileName, count)) {
+    new_name = is_new();
+    if (!new_name) {
       Beep(m);
       m.GotoXY(kNewNameColumn, row);
       m.Write(kNotNew);
@@ -226,7 +251,7 @@ void PickNewFile(Machine& m, RunState& s, std::string_view FileMask, Text255& Fi
       Spaces(m, 28);
       m.GotoXY(kNewNameColumn, row);
     }
-  } while (!IsNewName(m, s, FileName, count));
+  } while (!new_name);
   m.ClrScr();
   CursorOn(m);
 }

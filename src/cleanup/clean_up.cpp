@@ -262,12 +262,10 @@ void CleanUpSequences(Machine& m, RunState& s) {
   }
 
   s.InFile.Close();
-  CleanFile.Close();
-  ShortFile.Close();
-  LongFile.Close();
-  if (with_contam) {
-    ContamFile.Close();
-  }
+  // All four or none: a full disk must not leave a new clean file beside the
+  // previous run's side files.
+  OutputFile* const outputs[] = {&CleanFile, &ShortFile, &LongFile, &ContamFile};
+  CommitOutputs(outputs);
 
   m.WriteLn();
   m.WriteLn();

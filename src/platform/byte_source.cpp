@@ -7,26 +7,29 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/end_signals.h"
+#include "platform/host_io.h"
 #include "platform/io_error.h"
 
 namespace norva {
 
 FileSource::~FileSource() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    Host().close(fd_);
   }
 }
 
 long FileSource::Read(char* dst, std::size_t n) {
   n = std::min<std::size_t>(n, std::numeric_limits<long>::max());
   for (;;) {
-    ssize_t got = ::read(fd_, dst, n);
+    ssize_t got = Host().read(fd_, dst, n);
     if (got >= 0) {
       return static_cast<long>(got);
     }
     if (errno != EINTR) {
       return -kErrReadFault;
     }
+    ThrowIfEndSignal();  // a pipe or a terminal that keeps the read waiting
   }
 }
 

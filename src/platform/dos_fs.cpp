@@ -341,13 +341,14 @@ int DosFs::ResolveExisting(std::string_view dos_path, std::string& host_path) co
   }
   std::vector<DosDirEntry> entries = Listing(host_dir);
   const DosDirEntry* e = FindEntry(entries, name);
+  // Also on a failure, so the error line can say where the file was looked for.
+  host_path = JoinHost(host_dir == "/" ? "" : host_dir, e != nullptr ? e->host_name : name);
   if (e == nullptr || name.empty()) {
     return kErrFileNotFound;
   }
   if (e->attr & attr::kDirectory) {
     return kErrAccessDenied;
   }
-  host_path = JoinHost(host_dir == "/" ? "" : host_dir, e->host_name);
   return 0;
 }
 
@@ -371,13 +372,13 @@ int DosFs::ResolveForCreate(std::string_view dos_path, std::string& host_path) c
   }
   std::vector<DosDirEntry> entries = Listing(host_dir);
   const DosDirEntry* e = FindEntry(entries, spelled);
+  std::string base = host_dir == "/" ? "" : host_dir;
+  host_path = JoinHost(base, e != nullptr ? e->host_name : dosname::DosToHostForm(spelled));
   // DOS refuses to create over a directory or a read-only file; replacing it
   // by a rename would destroy what the owner protected.
   if (e != nullptr && (e->attr & (attr::kDirectory | attr::kReadOnly)) != 0) {
     return kErrAccessDenied;
   }
-  std::string base = host_dir == "/" ? "" : host_dir;
-  host_path = JoinHost(base, e != nullptr ? e->host_name : dosname::DosToHostForm(spelled));
   return 0;
 }
 

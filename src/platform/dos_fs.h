@@ -59,7 +59,8 @@ class DosFs {
                 DosDirEntry& entry);
   int FindNext(DosSearch& search, DosDirEntry& entry);
 
-  // The host path of an existing file. Returns 0 or a DOS error number.
+  // The host path of an existing file (on 2 or 5, where it was looked for).
+  // Returns 0 or a DOS error number.
   int ResolveExisting(std::string_view dos_path, std::string& host_path) const;
   // The host path at which to create a file: the directory must exist; the name
   // is as spelled unless an entry of that name exists in another case or

@@ -1,7 +1,13 @@
 #include "platform/io_error.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <utility>
+
+#include "platform/cp437.h"
 
 namespace norva {
 
@@ -32,11 +38,78 @@ std::string IoErrorText(int code) {
   }
 }
 
-void RaiseIoError(int code, std::string_view path) {
+namespace {
+void AppendEscaped(std::string& out, unsigned char byte) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+  out += buf;
+}
+}  // namespace
+
+std::string Cp437ForTerminal(std::string_view cp437) {
+  std::string out;
+  std::mbstate_t state{};
+  char mb[MB_LEN_MAX];
+  for (char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      AppendEscaped(out, byte);
+      continue;
+    }
+    std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(Cp437ToUnicode(byte)), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      state = {};
+      out += Cp437ToAscii(byte);
+    } else {
+      out.append(mb, n);
+    }
+  }
+  return out;
+}
+
+std::string HostTextForTerminal(std::string_view host) {
+  std::string out;
+  std::mbstate_t state{};
+  while (!host.empty()) {
+    wchar_t wc = 0;
+    std::size_t n = std::mbrtowc(&wc, host.data(), host.size(), &state);
+    if (n == 0) {
+      n = 1;  // a 0 byte
+    }
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+      state = {};
+      AppendEscaped(out, static_cast<unsigned char>(host.front()));
+      host.remove_prefix(1);
+      continue;
+    }
+    // iswcntrl holds for C0, DEL and C1 in every locale glibc ships.
+    if (wc == 0 || std::iswcntrl(static_cast<wint_t>(wc)) || (wc >= 0x80 && wc < 0xA0)) {
+      for (std::size_t i = 0; i < n; ++i) {
+        AppendEscaped(out, static_cast<unsigned char>(host[i]));
+      }
+    } else {
+      out.append(host.data(), n);
+    }
+    host.remove_prefix(n);
+  }
+  return out;
+}
+
+void RaiseIoError(int code, std::string_view dos_path, std::string_view host_path,
+                  std::string_view detail) {
   std::string msg = "Runtime error " + std::to_string(code) + ": " + IoErrorText(code);
-  if (!path.empty()) {
+  if (!detail.empty()) {
+    msg += " (";
+    msg += detail;
+    msg += ")";
+  }
+  if (!dos_path.empty()) {
     msg += ": ";
-    msg += path;
+    msg += Cp437ForTerminal(dos_path);
+  }
+  if (!host_path.empty()) {
+    msg += dos_path.empty() ? ": " : " ";
+    msg += "(" + HostTextForTerminal(host_path) + ")";
   }
   throw ProgramExit{code, msg};
 }
@@ -56,6 +129,7 @@ int DosErrorFromErrno(int err, int fallback) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
+    case EPIPE:
       return kErrWriteFault;
     default:
       return fallback;

@@ -23,15 +23,28 @@ enum DosError : int {
 
 struct ProgramExit {
   int code = 0;
-  std::string message;  // printed after the terminal is restored; empty for none
+  // Printed after the terminal is restored; empty for none. Already in the
+  // locale's encoding, with nothing in it a terminal would take as a control.
+  std::string message;
 };
 
 // A documented end; `message` (the line the screen ends with) is printed again
 // after the terminal is restored, so that it stays in sight.
 [[noreturn]] void EndProgram(int code, std::string message = {});
-// "Runtime error 2: file not found: C:\WORK\RUN1.FA"
-[[noreturn]] void RaiseIoError(int code, std::string_view path);
+// "Runtime error 2: file not found: C:\WORK\RUN1.FA (/work/run1.fa)". The DOS
+// path is shown through the CP437 table, the host path as the locale reads
+// it; either way control characters and undecodable bytes show as \xNN.
+// `detail` follows the error's text: "file access denied (not a regular file)".
+[[noreturn]] void RaiseIoError(int code, std::string_view dos_path, std::string_view host_path = {},
+                               std::string_view detail = {});
 std::string IoErrorText(int code);
+// CP437 text as the locale's characters, for a line after the terminal is
+// restored; a byte below 32 or 127 shows as \xNN, a glyph the locale cannot
+// encode as its ASCII stand-in.
+std::string Cp437ForTerminal(std::string_view cp437);
+// Host bytes (a path) as the locale decodes them; a control character (C0,
+// DEL or C1) or a byte that does not decode shows as \xNN.
+std::string HostTextForTerminal(std::string_view host);
 // Maps an errno value to the DOS error number reported for it.
 int DosErrorFromErrno(int err, int fallback);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/io_error.h"
 
 namespace norva {
@@ -29,11 +30,14 @@ void Machine::Present() {
 }
 
 void Machine::CheckInterrupt() {
-  if (int code = backend_.PendingInterrupt(); code != 0) {
+  int code = backend_.PendingInterrupt();
+  if (code == 0 && PendingEndSignal() != 0) {
+    code = 128 + PendingEndSignal();
+  }
+  if (code != 0) {
     // Like an I/O error: one line after the terminal is restored, and the
     // code (128 + the signal) as the exit code.
-    const char* why = code == 130 ? "interrupted" : code == 129 ? "hangup" : "terminated";
-    throw ProgramExit{code, std::string("Program ended: ") + why};
+    throw SignalExit(code);
   }
 }
 
@@ -138,7 +142,7 @@ void Machine::OpenRead(InputFile& f, std::string_view dos_path) {
     err = f.OpenHost(host, shown);
   }
   if (err != 0) {
-    RaiseIoError(err, shown);
+    RaiseIoError(err, shown, host, f.RefusedNotRegular() ? "not a regular file" : "");
   }
 }
 
@@ -153,7 +157,7 @@ void Machine::Create(OutputFile& f, std::string_view dos_path) {
     err = f.CreateHost(host, shown);
   }
   if (err != 0) {
-    RaiseIoError(err, shown);
+    RaiseIoError(err, shown, host, f.RefusedNotRegular() ? "not a regular file" : "");
   }
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "platform/bytes16.h"
+#include "platform/end_signals.h"
+#include "platform/host_io.h"
 #include "platform/io_error.h"
 
 namespace norva {
@@ -47,11 +49,22 @@ const char* FindLineStop(const char* p, const char* end) {
 
 int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name) {
   Close();
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  not_regular_ = false;
+  // O_NONBLOCK: a FIFO or a device put where a file was listed must not hold
+  // the open (and the program) for ever.
+  int fd = Host().open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     return DosErrorFromErrno(errno, kErrFileNotFound);
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Host().close(fd);
+    not_regular_ = true;
+    return kErrAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Open(std::make_unique<FileSource>(fd), dos_name);
+  host_path_ = host_path;
   return 0;
 }
 
@@ -59,6 +72,7 @@ void InputFile::Open(std::unique_ptr<ByteSource> source, std::string_view dos_na
   Close();
   source_ = std::move(source);
   name_ = dos_name;
+  host_path_.clear();
   buf_.resize(kReadBlock);
   pos_ = len_ = 0;
   physical_end_ = false;
@@ -78,10 +92,12 @@ bool InputFile::Fill() {
   if (physical_end_) {
     return false;
   }
+  // Also inside a record that spans many blocks.
+  ThrowIfEndSignal();
   pos_ = len_ = 0;
   long n = source_->Read(buf_.data(), buf_.size());
   if (n < 0) {
-    RaiseIoError(static_cast<int>(-n), name_);
+    RaiseIoError(static_cast<int>(-n), name_, host_path_);
   }
   if (n == 0) {
     physical_end_ = true;
@@ -124,6 +140,8 @@ bool InputFile::ReadLineChar(char& c) {
 }
 
 std::string_view InputFile::ReadLine(std::size_t keep) {
+  // Every record reads a line, so a signal ends any operation at its next record.
+  ThrowIfEndSignal();
   line_.clear();
   bool in_buffer = true;  // the line so far lies in buf_ from `start`
   std::size_t start = pos_;
@@ -165,12 +183,45 @@ std::string_view InputFile::ReadLine(std::size_t keep) {
   return result;
 }
 
+int OutputFile::CreateInPlace(const std::string& host_path) {
+  // A FIFO with no reader gives ENXIO rather than waiting for one.
+  int fd = Host().open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) {
+    not_regular_ = errno == ENXIO;
+    return DosErrorFromErrno(errno, kErrAccessDenied);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  target_ = host_path;
+  in_place_ = true;
+  fd_ = fd;
+  buf_.resize(kWriteBlock);
+  used_ = 0;
+  return 0;
+}
+
 int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_name) {
   Abandon();
+  not_regular_ = false;
+  in_place_ = false;
+  name_ = dos_name;
   struct stat st {};
   const bool exists = ::stat(host_path.c_str(), &st) == 0;
   // DOS refuses to rewrite a read-only file or a directory; so do we, even as root.
   if (exists && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+    return kErrAccessDenied;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a FIFO (through a link or not) is written, never replaced:
+    // a rename would put a plain file where the node was.
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      return CreateInPlace(host_path);
+    }
+    not_regular_ = true;
+    return kErrAccessDenied;
+  }
+  // The directory may allow a rename over a file its user may not write
+  // (another user's file in a shared directory); a rewrite in place would not.
+  if (exists && ::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) {
     return kErrAccessDenied;
   }
   target_ = host_path;
@@ -183,15 +234,14 @@ int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_na
       std::free(real);
     }
   }
-  name_ = dos_name;
   std::size_t slash = target_.rfind('/');
   std::string dir = slash == std::string::npos ? std::string("./") : target_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   // Short enough for the host's name limit whatever the target's length.
-  temp_ = dir + "." + base.substr(0, 32) + ".norva-XXXXXX";
+  temp_ = dir + "." + base.substr(0, 32) + std::string(kTempMark) + "XXXXXX";
   std::vector<char> templ(temp_.begin(), temp_.end());
   templ.push_back('\0');
-  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  int fd = Host().mkostemp(templ.data(), O_CLOEXEC);
   if (fd < 0) {
     temp_.clear();
     return DosErrorFromErrno(errno, kErrPathNotFound);
@@ -224,6 +274,7 @@ int OutputFile::AttachStream(int fd, std::string_view name) {
   target_.clear();
   temp_.clear();
   name_ = name;
+  in_place_ = true;
   fd_ = own;
   buf_.resize(kWriteBlock);
   used_ = 0;
@@ -233,16 +284,19 @@ int OutputFile::AttachStream(int fd, std::string_view name) {
 void OutputFile::Flush() {
   std::size_t done = 0;
   while (done < used_) {
-    ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
+    ssize_t n = Host().write(fd_, buf_.data() + done, used_ - done);
     if (n < 0 && errno == EINTR) {
+      ThrowIfEndSignal();  // a pipe that its reader does not empty
       continue;
     }
     if (n <= 0) {
-      RaiseIoError(kErrWriteFault, name_);
+      RaiseIoError(n < 0 ? DosErrorFromErrno(errno, kErrWriteFault) : kErrWriteFault, name_,
+                   target_);
     }
     done += static_cast<std::size_t>(n);
   }
   used_ = 0;
+  ThrowIfEndSignal();
 }
 
 void OutputFile::WriteSlow(std::string_view text) {
@@ -260,34 +314,88 @@ void OutputFile::WriteSlow(std::string_view text) {
   }
 }
 
-void OutputFile::Close() {
-  if (fd_ < 0) {
-    return;
-  }
+void OutputFile::Finish() {
   Flush();
   int fd = fd_;
   fd_ = -1;
   buf_.clear();  // a later write reaches WriteSlow and is refused there
-  if (::close(fd) != 0) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    RaiseIoError(kErrWriteFault, name_);
-  }
-  if (temp_.empty()) {
-    return;  // a stream: written in place
-  }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  // Synced before the rename, so a power loss cannot leave the target empty.
+  // A device or a pipe has nothing to sync.
+  if (!in_place_ && Host().fsync(fd) != 0) {
     int err = errno;
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    RaiseIoError(DosErrorFromErrno(err, kErrAccessDenied), name_);
+    Host().close(fd);
+    RaiseIoError(DosErrorFromErrno(err, kErrWriteFault), name_, target_);
   }
-  temp_.clear();
+  if (Host().close(fd) != 0 && errno != EINTR) {
+    RaiseIoError(DosErrorFromErrno(errno, kErrWriteFault), name_, target_);
+  }
+}
+
+void OutputFile::Close() {
+  OutputFile* self = this;
+  CommitOutputs(std::span<OutputFile* const>(&self, 1));
+}
+
+namespace {
+// The rename itself is made durable by syncing the directory that holds it.
+void SyncDirectoryOf(const std::string& path, std::string_view dos_name) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = Host().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return;  // a directory we may not read: the file is in place all the same
+  }
+  int rc = Host().fsync(fd);
+  int err = errno;
+  Host().close(fd);
+  // Some file systems cannot sync a directory; that is no fault of the run.
+  if (rc != 0 && err != EINVAL && err != EROFS && err != EBADF) {
+    RaiseIoError(DosErrorFromErrno(err, kErrWriteFault), dos_name, path);
+  }
+}
+}  // namespace
+
+void CommitOutputs(std::span<OutputFile* const> files) {
+  std::vector<OutputFile*> renamed;  // of this commit, for the directory syncs
+  try {
+    for (OutputFile* f : files) {
+      if (f->fd_ >= 0) {
+        f->Finish();
+      }
+    }
+    ThrowIfEndSignal();
+    EndSignalsBlocked hold;
+    for (OutputFile* f : files) {
+      if (f->temp_.empty()) {
+        continue;
+      }
+      if (Host().rename(f->temp_.c_str(), f->target_.c_str()) != 0) {
+        RaiseIoError(DosErrorFromErrno(errno, kErrAccessDenied), f->name_, f->target_);
+      }
+      f->temp_.clear();
+      renamed.push_back(f);
+    }
+  } catch (...) {
+    for (OutputFile* f : files) {
+      f->Abandon();
+    }
+    throw;
+  }
+  auto dir_of = [](const OutputFile* f) { return f->target_.substr(0, f->target_.rfind('/')); };
+  for (std::size_t i = 0; i < renamed.size(); ++i) {
+    bool seen = false;  // each directory once
+    for (std::size_t k = 0; k < i && !seen; ++k) {
+      seen = dir_of(renamed[k]) == dir_of(renamed[i]);
+    }
+    if (!seen) {
+      SyncDirectoryOf(renamed[i]->target_, renamed[i]->name_);
+    }
+  }
 }
 
 void OutputFile::Abandon() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    Host().close(fd_);
     fd_ = -1;
   }
   buf_.clear();

@@ -3,12 +3,14 @@
 // lone LF; Ctrl-Z (26) or the physical end ends the file; reading past the end
 // gives empty lines. Writes: every line ends in CR LF; an output goes to a
 // temporary file beside its target and replaces the target only on Close, so
-// an unfinished run never destroys an existing file.
+// an unfinished run never destroys an existing file. A signal that would end
+// the program ends it at the next line read or block written (end_signals.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +28,18 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() { Close(); }
 
-  // Returns 0 or a DOS error number.
+  // Returns 0 or a DOS error number. Only a regular file is opened (5 for
+  // anything else), and the open never waits, for a FIFO or a device either.
   int OpenHost(const std::string& host_path, std::string_view dos_name);
-  // Reads from any source; `dos_name` names it in an I/O error report.
+  // Reads from any source; `dos_name` names it in an I/O error report. The
+  // command line opens pipes, FIFOs and standard input this way.
   void Open(std::unique_ptr<ByteSource> source, std::string_view dos_name);
   void Close();
   bool IsOpen() const { return source_ != nullptr; }
   const std::string& Name() const { return name_; }
+  const std::string& HostPath() const { return host_path_; }
+  // The last open was refused because the path is not a regular file.
+  bool RefusedNotRegular() const { return not_regular_; }
 
   bool Eof();
   // Reads one line and its line end. The first `keep` characters are returned,
@@ -50,7 +57,9 @@ class InputFile {
   bool AtEnd() { return (pos_ == len_ && !Fill()) || buf_[pos_] == 26; }
 
   std::unique_ptr<ByteSource> source_;
+  bool not_regular_ = false;
   std::string name_;
+  std::string host_path_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -66,19 +75,31 @@ class OutputFile {
   // An output never closed (the program ended early) leaves the target alone.
   ~OutputFile() { Abandon(); }
 
-  // Creates the temporary file beside `host_path`. Returns 0 or a DOS error number.
+  // Creates the temporary file beside `host_path`. Returns 0 or a DOS error
+  // number: 5 for a directory, a read-only file, a file the user may not write
+  // (even where the directory would let it be replaced), and for a target that
+  // is neither a regular file nor a character device or a FIFO with a reader.
+  // Those two are written in place, as a shell redirection does (/dev/null,
+  // /dev/full, a pipe to another program), never replaced.
   int CreateHost(const std::string& host_path, std::string_view dos_name);
   // Writes straight to an open descriptor, such as standard output: there is
   // no temporary and nothing to put in place. The caller's descriptor stays open.
   int AttachStream(int fd, std::string_view name);
-  // Flushes and puts the file in place of its target; errors end the program.
-  // A new file gets the usual permissions; a replaced one keeps its own.
+  // Writes out, syncs and puts the file in place of its target (the
+  // directory synced too); errors end the program, and so does a signal that
+  // came before, with the target left as it was. A new file gets the usual
+  // permissions; a replaced one keeps its own.
   void Close();
   // Drops the temporary file; the target is left as it was.
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
+  bool InPlace() const { return in_place_; }
   const std::string& Name() const { return name_; }
   const std::string& HostPath() const { return target_; }
+  bool RefusedNotRegular() const { return not_regular_; }
+  // The start of the temporary files' names, after a "." and up to 32
+  // characters of the target's name: ".RUN1.FA.norva-tmp-" and six more.
+  static constexpr std::string_view kTempMark = ".norva-tmp-";
 
   void Write(std::string_view text) {
     if (text.size() > buf_.size() - used_) {
@@ -101,16 +122,29 @@ class OutputFile {
   }
 
  private:
+  friend void CommitOutputs(std::span<OutputFile* const> files);
   void Flush();
   // Also the one place a write to a file not open is refused (error 103).
   void WriteSlow(std::string_view text);
+  // Flushes, syncs and closes the temporary; the target is not touched yet.
+  void Finish();
+  int CreateInPlace(const std::string& host_path);
 
   int fd_ = -1;
+  bool in_place_ = false;
+  bool not_regular_ = false;
   std::string name_;
   std::string target_;
   std::string temp_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
 };
+
+// Puts the outputs of one run in place together: all are written out and
+// synced first, and only when every one is complete, and no end signal has
+// come, are they renamed over their targets, with signals held off meanwhile.
+// On a failure none is put in place and every temporary is removed. Files not
+// open are skipped.
+void CommitOutputs(std::span<OutputFile* const> files);
 
 }  // namespace norva

@@ -10,7 +10,10 @@ import sys
 import tempfile
 import time
 
+# A typed Ctrl-C is SIGINT to the whole foreground group, this shell included,
+# as it is to a script that runs norva: the shell waits on and keeps going.
 _RUNNER = """\
+trap : INT
 stty -g > stty.before
 sh -c 'echo $$ > norva.pid; exec "$0"' "$NORVA"
 echo $? > norva.exit

@@ -7,6 +7,7 @@
 #include "app/cli/host_paths.h"
 #include "app/cli/input_sources.h"
 #include "app/cli/sha256.h"
+#include "app/cli/signals.h"
 #include "app/cli/usage_error.h"
 #include "platform/io_error.h"
 
@@ -32,7 +33,10 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
     }
   } else {
     shown_ = ShownName(path);
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO waits here for its writer; a signal still ends the wait.
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+      CheckEndSignal();
+    }
     if (fd < 0) {
       RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), shown_);
     }

@@ -1,6 +1,6 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP during a batch run: the handler only notes the
-// signal; the run ends at the next check through the program's one early end,
+// A signal during a batch run (every one whose default would end the process,
+// see platform/end_signals.h): the handler only notes the signal; the run ends at the next check through the program's one early end,
 // so every temporary output is removed on the way out (exit 128 + signal).
 
 namespace norva::cli {

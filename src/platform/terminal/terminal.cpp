@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,11 +17,13 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/end_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal/cursor_addressing.h"
 
@@ -28,14 +31,7 @@ namespace norva {
 
 namespace {
 
-volatile std::sig_atomic_t g_end_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
-
-extern "C" void OnEndSignal(int sig) {
-  if (g_end_signal == 0) {
-    g_end_signal = sig;
-  }
-}
 
 extern "C" void OnResize(int) {
   g_resized = 1;
@@ -54,8 +50,6 @@ constexpr const char* kEnlargePrefix = "Please enlarge the terminal to at least 
 // PC colour number (blue is 1, red 4) to the curses colour of the same hue.
 constexpr short kCursesHue[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 class TerminalBackend : public Backend {
  public:
@@ -77,9 +71,12 @@ class TerminalBackend : public Backend {
   void Draw();
   void TakeResize();
   void ReadInput(int wait_ms);
-  bool Interrupted() const { return g_end_signal != 0 || interrupt_ != 0; }
+  bool Interrupted() const { return PendingEndSignal() != 0 || interrupt_ != 0; }
+  void TypedCtrlCSignals();
   void Style(uint8_t attr, attr_t& attrs, short& pair);
 
+  // Before curses starts, so it installs no handlers of its own.
+  std::optional<EndSignalHandlers> end_signals_;
   SCREEN* scr_ = nullptr;
   bool active_ = false;
   bool utf8_ = false;
@@ -102,7 +99,6 @@ class TerminalBackend : public Backend {
 
   std::array<short, 256> pairs_{};  // curses pair of each fg*16+bg, 0 = not made yet
   int next_pair_ = 1;
-  std::array<struct sigaction, 3> old_end_{};
   struct sigaction old_winch_ {};
 };
 
@@ -117,13 +113,15 @@ TerminalBackend::TerminalBackend() : decoder_(true) {
   if (std::string why = WhyNoCursorAddressing(); !why.empty()) {
     throw std::runtime_error(why);
   }
+  end_signals_.emplace();
   scr_ = newterm(nullptr, stdout, stdin);
   if (scr_ == nullptr) {
     throw std::runtime_error("cannot use this terminal (is TERM set?)");
   }
   set_term(scr_);
   active_ = true;
-  raw();  // Ctrl-C arrives as a byte and is turned into the interrupt here
+  raw();
+  TypedCtrlCSignals();
   noecho();
   nonl();
   keypad(stdscr, FALSE);
@@ -137,14 +135,28 @@ TerminalBackend::TerminalBackend() : decoder_(true) {
   startup_rows_ = LINES >= 50 ? 50 : 25;
 
   struct sigaction sa {};
-  sa.sa_handler = OnEndSignal;
+  sa.sa_handler = OnResize;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no restart: a signal wakes a waiting poll at once
-  for (std::size_t i = 0; i < old_end_.size(); ++i) {
-    sigaction(kEndSignals[i], &sa, &old_end_[i]);
-  }
-  sa.sa_handler = OnResize;
   sigaction(SIGWINCH, &sa, &old_winch_);
+}
+
+void TerminalBackend::TypedCtrlCSignals() {
+  // A typed Ctrl-C becomes SIGINT in the terminal driver, so it reaches a busy
+  // program at once, and a blocked call too; every other key stays a plain
+  // byte (no Ctrl-\ quit, no Ctrl-Z suspend), and the typed keys not yet read
+  // are kept.
+  termios t{};
+  if (tcgetattr(STDIN_FILENO, &t) != 0) {
+    return;  // Ctrl-C is then read as a byte like any key
+  }
+  t.c_lflag |= ISIG | NOFLSH;
+  t.c_cc[VINTR] = kCtrlCByte;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) {
+    def_prog_mode();  // what curses puts back after a pause of its own
+  }
 }
 
 void TerminalBackend::Restore() {
@@ -152,15 +164,13 @@ void TerminalBackend::Restore() {
     return;
   }
   active_ = false;
-  for (std::size_t i = 0; i < old_end_.size(); ++i) {
-    sigaction(kEndSignals[i], &old_end_[i], nullptr);
-  }
   sigaction(SIGWINCH, &old_winch_, nullptr);
   curs_set(1);
   endwin();
   delscreen(scr_);
   scr_ = nullptr;
   std::fflush(stdout);
+  end_signals_.reset();
 }
 
 uint64_t TerminalBackend::NowMs() {
@@ -294,7 +304,7 @@ void TerminalBackend::ReadInput(int wait_ms) {
       if (n > 0) {
         decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), NowMs(), decoded_);
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        OnEndSignal(SIGHUP);  // the terminal went away
+        NoteEndSignal(SIGHUP);  // the terminal went away
       }
     } else {
       decoder_.Flush(NowMs(), decoded_);
@@ -354,8 +364,8 @@ int TerminalBackend::PendingInterrupt() {
       ReadInput(0);
     }
   }
-  if (g_end_signal != 0) {
-    return 128 + g_end_signal;
+  if (PendingEndSignal() != 0) {
+    return 128 + PendingEndSignal();
   }
   return interrupt_;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The real terminal: draws the text screen with ncursesw (CP437 glyphs as
 // Unicode, or ASCII stand-ins without a UTF-8 locale), decodes keys into PC
-// keys, and always gives the terminal back, also on SIGTERM, SIGHUP and Ctrl-C.
+// keys, and always gives the terminal back, also after Ctrl-C or any signal
+// that would end the program.
 
 #include <memory>
 

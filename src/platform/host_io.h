@@ -1,0 +1,36 @@
+#pragma once
+// The host file calls that text files make, behind one table, so a test can
+// fail any one of them (a full disk, a bad sector, a lost mount) and check
+// what the program does then. The real calls unless a test swaps the table.
+
+#include <sys/types.h>
+
+namespace norva {
+
+struct HostIo {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*mkostemp)(char* templ, int flags);
+  ssize_t (*read)(int fd, void* buf, size_t n);
+  ssize_t (*write)(int fd, const void* buf, size_t n);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+
+// The table in use.
+const HostIo& Host();
+// The real calls.
+const HostIo& RealHostIo();
+// Puts `io` in use until the guard goes.
+class HostIoOverride {
+ public:
+  explicit HostIoOverride(const HostIo& io);
+  ~HostIoOverride();
+  HostIoOverride(const HostIoOverride&) = delete;
+  HostIoOverride& operator=(const HostIoOverride&) = delete;
+
+ private:
+  const HostIo* old_;
+};
+
+}  // namespace norva

@@ -25,7 +25,9 @@ TEST(IoErrorPath, NamesTheErrorNumberAndTheFile) {
   InputFile in;
   ProgramExit e = ExitOf([&] { rig.m->OpenRead(in, "RUN1.FA"); });
   EXPECT_EQ(e.code, 2);
-  EXPECT_EQ(e.message, "Runtime error 2: file not found: C:\\WORK\\RUN1.FA");
+  // The host path too, so the user can find where the file was looked for.
+  EXPECT_EQ(e.message, "Runtime error 2: file not found: C:\\WORK\\RUN1.FA (" +
+                           rig.dir.At("WORK/RUN1.FA") + ")");
   e = ExitOf([&] { rig.m->OpenRead(in, "C:\\NONE\\RUN1.FA"); });
   EXPECT_EQ(e.code, 3);
   OutputFile out;

@@ -1,0 +1,260 @@
+// Every host file call of a whole run fails in turn (open, temporary, read,
+// write, sync, close, rename): each failure must give its report and leave the
+// old targets and no temporary; a failure that harms nothing lets the run end
+// as usual. The clean-up's four outputs are put in place together or not at all.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cleanup/clean_up.h"
+#include "platform/host_io.h"
+#include "platform/io_error.h"
+#include "shell/startup.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::Rig;
+
+enum class Call { kOpen, kTemp, kRead, kWrite, kSync, kClose, kRename };
+const char* const kCallNames[] = {"open", "temp", "read", "write", "sync", "close", "rename"};
+enum class Of { kInput, kOutput, kDirectory };
+
+// The shim: counts the calls and fails the one numbered `fail_at`.
+struct Faults {
+  int fail_at = 0;  // 0: none
+  int calls = 0;
+  Call failed_call{};
+  Of failed_of{};
+  int renames_done = 0;
+  std::set<int> inputs;
+  std::set<int> dirs;
+
+  Of KindOf(int fd) const {
+    return inputs.count(fd) ? Of::kInput : dirs.count(fd) ? Of::kDirectory : Of::kOutput;
+  }
+  bool Fails(Call c, Of of) {
+    if (++calls != fail_at) {
+      return false;
+    }
+    failed_call = c;
+    failed_of = of;
+    return true;
+  }
+};
+Faults* g = nullptr;
+
+HostIo FailingIo() {
+  HostIo io = RealHostIo();
+  io.open = [](const char* path, int flags, mode_t mode) {
+    const Of of = (flags & O_DIRECTORY) ? Of::kDirectory : Of::kInput;
+    if (g->Fails(Call::kOpen, of)) {
+      errno = EACCES;
+      return -1;
+    }
+    int fd = RealHostIo().open(path, flags, mode);
+    (of == Of::kDirectory ? g->dirs : g->inputs).insert(fd);
+    return fd;
+  };
+  io.mkostemp = [](char* templ, int flags) {
+    if (g->Fails(Call::kTemp, Of::kOutput)) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return RealHostIo().mkostemp(templ, flags);
+  };
+  io.read = [](int fd, void* buf, size_t n) -> ssize_t {
+    if (g->Fails(Call::kRead, g->KindOf(fd))) {
+      errno = EIO;
+      return -1;
+    }
+    return RealHostIo().read(fd, buf, n);
+  };
+  io.write = [](int fd, const void* buf, size_t n) -> ssize_t {
+    if (g->Fails(Call::kWrite, g->KindOf(fd))) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return RealHostIo().write(fd, buf, n);
+  };
+  io.fsync = [](int fd) {
+    if (g->Fails(Call::kSync, g->KindOf(fd))) {
+      errno = EIO;
+      return -1;
+    }
+    return RealHostIo().fsync(fd);
+  };
+  io.close = [](int fd) {
+    const Of of = g->KindOf(fd);
+    g->inputs.erase(fd);
+    g->dirs.erase(fd);
+    int rc = RealHostIo().close(fd);  // the descriptor is gone either way
+    if (g->Fails(Call::kClose, of)) {
+      errno = EIO;
+      return -1;
+    }
+    return rc;
+  };
+  io.rename = [](const char* from, const char* to) {
+    if (g->Fails(Call::kRename, Of::kOutput)) {
+      errno = EACCES;
+      return -1;
+    }
+    ++g->renames_done;
+    return RealHostIo().rename(from, to);
+  };
+  return io;
+}
+
+struct Outcome {
+  int code = 0;
+  std::string message;
+};
+
+// One whole operation in a fresh rig; `check` sees the rig after the run,
+// with the program's state gone as at its real end.
+struct Operation {
+  const char* name;
+  std::vector<std::string> targets;  // below WORK, in the order they are put in place
+  std::function<void(Rig&)> prepare;
+  std::function<void(Rig&)> run;
+};
+
+Outcome RunOnce(const Operation& op, Faults& faults, Rig& rig) {
+  op.prepare(rig);
+  for (const std::string& t : op.targets) {
+    rig.dir.Write("WORK/" + t, "old " + t);
+  }
+  Outcome out;
+  g = &faults;
+  {
+    const HostIo io = FailingIo();
+    HostIoOverride shim(io);
+    try {
+      op.run(rig);
+    } catch (const ProgramExit& e) {
+      out = {e.code, e.message};
+    } catch (const ScriptExhausted& e) {
+      ADD_FAILURE() << op.name << " waits for a key on:\n" << e.screen;
+    }
+    rig.s.reset();  // unfinished outputs go, as on the program's way out
+  }
+  g = nullptr;
+  return out;
+}
+
+int ExpectedCode(Call c) {
+  switch (c) {
+    case Call::kOpen:
+    case Call::kRename:
+      return kErrAccessDenied;
+    case Call::kRead:
+      return kErrReadFault;
+    default:
+      return kErrWriteFault;
+  }
+}
+
+void FailEveryCall(const Operation& op) {
+  Faults dry;
+  {
+    Rig rig("WORK");
+    Outcome o = RunOnce(op, dry, rig);
+    ASSERT_EQ(o.code, 0) << op.name << ": " << o.message;
+  }
+  ASSERT_GT(dry.calls, 10) << op.name;
+  for (int k = 1; k <= dry.calls; ++k) {
+    Faults f;
+    f.fail_at = k;
+    Rig rig("WORK");
+    const Outcome o = RunOnce(op, f, rig);
+    const std::string what = std::string(op.name) + ", call " + std::to_string(k) + " (" +
+                             kCallNames[static_cast<int>(f.failed_call)] + ")";
+    const bool harmless = (f.failed_call == Call::kClose && f.failed_of != Of::kOutput) ||
+                          (f.failed_call == Call::kOpen && f.failed_of == Of::kDirectory);
+    // A directory that cannot be synced is reported; its files are in place.
+    const bool after_commit = f.failed_call == Call::kSync && f.failed_of == Of::kDirectory;
+    if (harmless) {
+      EXPECT_EQ(o.code, 0) << what << ": " << o.message;
+    } else {
+      EXPECT_EQ(o.code, ExpectedCode(f.failed_call)) << what << ": " << o.message;
+      EXPECT_EQ(o.message.rfind("Runtime error " + std::to_string(o.code) + ": ", 0), 0u)
+          << what << ": " << o.message;
+    }
+    for (std::size_t t = 0; t < op.targets.size(); ++t) {
+      const std::string& name = op.targets[t];
+      // Put in place: all or none, but for renames done before a failing one.
+      const bool replaced =
+          harmless || after_commit ||
+          (f.failed_call == Call::kRename && static_cast<int>(t) < f.renames_done);
+      const std::string content = rig.dir.Read("WORK/" + name);
+      EXPECT_EQ(content != "old " + name, replaced)
+          << what << ": " << name << " holds " << content.substr(0, 40);
+    }
+    const std::string listed = rig.dir.List("WORK");
+    EXPECT_EQ(listed.find(".norva-tmp-"), std::string::npos) << what << ": " << listed;
+  }
+}
+
+std::string Repeated(const std::string& text, std::size_t at_least) {
+  std::string out;
+  while (out.size() < at_least) {
+    out += text;
+  }
+  return out;
+}
+
+TEST(FaultInjection, CleanUpWithItsFourOutputs) {
+  // Enough input for several read blocks, and a clean file that is written
+  // out during the run as well as at its end.
+  Operation op{"clean-up",
+               {"RUN1C.FA", "ShortSeq.fa", "LongSeq.fa", "ContmSeq.fa"},
+               [](Rig& rig) {
+                 rig.dir.Write(
+                     "WORK/A.FA",
+                     Repeated(test::Fixture("cleanup/RUN1.FA").substr(16) + "\r\n", 700000));
+                 rig.keys.Enter();  // the title
+                 ResetRunState(*rig.m, *rig.s);
+                 rig.s->WorkDir = "C:\\WORK\\";
+                 rig.s->ChainChoice = '1';
+                 rig.s->CleanTrim = 25;
+                 rig.s->MenuKey = '1';
+                 rig.keys.Enter().Enter().Enter().Enter();  // go on, load, This.Dir.OK, A.FA
+                 rig.keys.Type("GATTACA\ny30\n90\n");
+                 rig.keys.Enter().Type("run1c\ny");  // RUN1C.FA exists: replace it
+                 rig.keys.Type("2mouse\n").Enter();  // Origin, summary
+               },
+               [](Rig& rig) { CleanUpSequences(*rig.m, *rig.s); }};
+  FailEveryCall(op);
+}
+
+TEST(FaultInjection, PlainTableAndSetFile) {
+  const std::string annotated = Repeated(test::Fixture("exports/ANNOT.FA") + "\r\n", 600000);
+  Operation plain{"plain table",
+                  {"ANNOT.TXT"},
+                  [&](Rig& rig) {
+                    rig.s->WorkDir = "C:\\WORK\\";
+                    rig.dir.Write("WORK/ANNOT.FA", annotated);
+                    rig.keys.Key('X').Enter().Enter().Enter();
+                  },
+                  [](Rig& rig) { test::RunMenuKey(rig); }};
+  FailEveryCall(plain);
+  Operation set{"set file",
+                {"ANNOT.SET"},
+                [&](Rig& rig) {
+                  rig.s->WorkDir = "C:\\WORK\\";
+                  rig.dir.Write("WORK/ANNOT.FA", annotated);
+                  rig.keys.Key('$').Enter().Enter().Enter().Enter();
+                },
+                [](Rig& rig) { test::RunMenuKey(rig); }};
+  FailEveryCall(set);
+}
+
+}  // namespace
+}  // namespace norva

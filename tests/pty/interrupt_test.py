@@ -29,7 +29,7 @@ def big_input(path):
 
 
 def temporaries(p):
-    return sorted(n for n in os.listdir(p.dir) if ".norva-" in n)
+    return sorted(n for n in os.listdir(p.dir) if ".norva-tmp-" in n)
 
 
 def read(p, name):
@@ -92,7 +92,7 @@ def during_identification_run(how, code):
             try:
                 expect(not p.shows("Finished the analysis"), "the run ended before the stop")
                 temp = temporaries(p)
-                expect(len(temp) == 1 and temp[0].startswith(".OUT.FA.norva-"),
+                expect(len(temp) == 1 and temp[0].startswith(".OUT.FA.norva-tmp-"),
                        "temporary files: %s" % temp)
                 expect(len(read(p, temp[0])) > 0, "nothing written yet")
                 expect(read(p, "OUT.FA") == OLD, "the target was touched during the run")
@@ -112,7 +112,7 @@ def at_identification_origin(how, code):
                         os.path.join(p.dir, "EXP1C.FA"))
             workdir = p.start_up()
             identify_until_origin(p, workdir, "EXP1C.FA")
-            expect([n for n in temporaries(p) if n.startswith(".OUT.FA.norva-")],
+            expect([n for n in temporaries(p) if n.startswith(".OUT.FA.norva-tmp-")],
                    "no temporary output while the Origin question waits: %s"
                    % os.listdir(p.dir))
             interrupt(p, how)
@@ -156,8 +156,13 @@ if __name__ == "__main__":
          ("Ctrl-C in the middle of an identification run",
           during_identification_run("ctrl-c", 130)),
          ("SIGTERM at the identification's Origin question",
-          at_identification_origin(signal.SIGTERM, 143)),
-         ("SIGHUP at the clean-up's Origin question, four outputs open",
+          at_identification_origin(signal.SIGTERM, 143))] +
+        # Every signal whose default action ends the process takes the same way out.
+        [("%s at the identification's Origin question" % signal.Signals(sig).name,
+          at_identification_origin(sig, 128 + sig))
+         for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                     signal.SIGPIPE, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGRTMIN)] +
+        [("SIGHUP at the clean-up's Origin question, four outputs open",
           at_clean_up_origin(signal.SIGHUP, 129)),
          ("Ctrl-C at the clean-up's Origin question, four outputs open",
           at_clean_up_origin("ctrl-c", 130))])

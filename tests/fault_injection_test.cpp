@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "cleanup/clean_up.h"
 #include "platform/host_io.h"
 #include "platform/io_error.h"
-#include "shell/startup.h"
 #include "support/harness.h"
 
 namespace norva {

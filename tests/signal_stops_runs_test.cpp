@@ -8,15 +8,14 @@
 #include <string>
 
 #include "cleanup/clean_batch.h"
-#include "exports/export_runs.h"
-#include "identify/identification_run.h"
+#include "exports/export_batch.h"
+#include "identify/identify_batch.h"
 #include "platform/end_signals.h"
 #include "platform/host_io.h"
 #include "platform/io_error.h"
 #include "reference/db_files.h"
 #include "shell/fasta.h"
-#include "shell/startup.h"
-#include "subset/subset_run.h"
+#include "subset/subset_batch.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -127,7 +126,7 @@ TEST_F(SignalStopsRuns, EveryOperationAtItsNextRecord) {
       {"clean-up",
        [](RunState& s, InputFile& in, OutputFile& out) {
          CleanOptions o;
-         CleanUpFile(s, o, in, CleanOutputs{&out, &out, &out, nullptr}, Count);
+         CleanUpSequencesBatch(s, o, in, CleanOutputs{&out, &out, &out, nullptr}, Count);
        }},
       {"identification",
        [&](RunState& s, InputFile& in, OutputFile& out) {
@@ -143,15 +142,17 @@ TEST_F(SignalStopsRuns, EveryOperationAtItsNextRecord) {
            IdentifyRecords(s, in, out, c, Count);
          }
        }},
-      {"subset", [](RunState& s, InputFile& in,
-                    OutputFile& out) { RunSubset(s, in, out, SplitQuery("SIMUL"), Count); }},
-      {"Excel table",
-       [](RunState& s, InputFile& in, OutputFile& out) { RunExcelTable(s, in, out, "B6", Count); }},
+      {"subset",
+       [](RunState& s, InputFile& in, OutputFile& out) {
+         ExtractSubsetBatch(s, in, out, SplitQuery("SIMUL"), Count);
+       }},
+      {"Excel table", [](RunState& s, InputFile& in,
+                         OutputFile& out) { ExportExcelTableBatch(s, in, out, "B6", Count); }},
       {"VJ table",
-       [](RunState& s, InputFile& in, OutputFile& out) { RunVJTable(s, in, out, Count); }},
+       [](RunState& s, InputFile& in, OutputFile& out) { BuildVJTableBatch(s, in, out, Count); }},
       {"plain table",
-       [](RunState& s, InputFile& in, OutputFile& out) { RunPlainTable(s, in, out); }},
-      {"set file", [](RunState&, InputFile& in, OutputFile& out) { RunSetFile(in, out); }},
+       [](RunState& s, InputFile& in, OutputFile& out) { ExportPlainTableBatch(s, in, out); }},
+      {"set file", [](RunState&, InputFile& in, OutputFile& out) { ExportSetFileBatch(in, out); }},
   };
   const std::string many = ManyRecords();
   const std::string one = OneLongRecord();

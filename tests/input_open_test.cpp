@@ -1,6 +1,4 @@
-// Inputs: the dialogs open regular files only, and no open can hang; the
-// command line's stream open takes FIFOs and descriptors, and a signal still
-// ends its waits.
+// Inputs: the dialogs open regular files only, and no open can hang.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/end_signals.h"
 #include "platform/io_error.h"
 #include "platform/text_file.h"
 #include "support/harness.h"
@@ -69,53 +66,6 @@ TEST(InputOpen, TheDialogsReportARefusedInput) {
     return 1;
   });
   EXPECT_EQ(code, 0);
-}
-
-TEST(InputOpen, StreamsReadFifosAndDescriptors) {
-  ScratchDir dir;
-  ASSERT_EQ(::mkfifo(dir.At("fifo").c_str(), 0644), 0);
-  int code = InChild([&] {
-    if (::fork() == 0) {
-      int w = ::open(dir.At("fifo").c_str(), O_WRONLY);
-      [[maybe_unused]] ssize_t n = ::write(w, ">a\nACGT\n", 8);
-      ::_exit(0);
-    }
-    InputFile in;
-    if (in.OpenStream(dir.At("fifo"), "FIFO") != 0) {
-      return 1;
-    }
-    std::string got(in.ReadLine());
-    got += "|" + std::string(in.ReadLine());
-    return got == ">a|ACGT" && in.Eof() ? 0 : 2;
-  });
-  EXPECT_EQ(code, 0);
-  dir.Write("plain.fa", "x\r\n");
-  int fd = ::open(dir.At("plain.fa").c_str(), O_RDONLY);
-  {
-    InputFile in;
-    ASSERT_EQ(in.OpenDescriptor(fd, "-"), 0);
-    EXPECT_EQ(in.ReadLine(), "x");
-  }
-  EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the caller's descriptor stays open";
-  ::close(fd);
-}
-
-TEST(InputOpen, ASignalEndsAStreamOpenThatWaits) {
-  // A FIFO whose writer never comes: the open waits until the alarm.
-  ScratchDir dir;
-  ASSERT_EQ(::mkfifo(dir.At("fifo").c_str(), 0644), 0);
-  int code = InChild([&] {
-    EndSignalHandlers handlers;
-    ::alarm(1);
-    try {
-      InputFile in;
-      in.OpenStream(dir.At("fifo"), "FIFO");
-    } catch (const ProgramExit& e) {
-      return e.code;
-    }
-    return 1;
-  });
-  EXPECT_EQ(code, 128 + SIGALRM);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ void Heatmap(std::string& out, const RepertoireReport& r) {
     }
   }
   constexpr int kTop = 70;
-  const int width = kLabelWidth + kCell * static_cast<int>(js.size()) + kChartPad;
+  // Room on the right for the last J names, which slant that way.
+  const int width = kLabelWidth + kCell * static_cast<int>(js.size()) + 60;
   const int height = kTop + kCell * static_cast<int>(vs.size()) + kChartPad;
   out += "<svg id=\"vj-heatmap-chart\" role=\"img\" width=\"" + std::to_string(width) +
          "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +

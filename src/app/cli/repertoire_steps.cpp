@@ -54,6 +54,13 @@ void ReadAnnotated(BatchRun& run, const std::string& path, repertoire::GeneNames
 
 }  // namespace
 
+std::string PageTitle(const std::string& path) {
+  if (path == kStdStream) {
+    return "standard input";
+  }
+  return std::filesystem::path(path).filename().string();
+}
+
 void LoadGeneNames(repertoire::GeneNames& names, const std::string& genes, const std::string& vdb) {
   if (!genes.empty()) {
     if (int err = names.Load(genes); err != 0) {
@@ -110,7 +117,7 @@ void ReportStep(BatchRun& run, const ReportArgs& a) {
   LoadGeneNames(names, a.genes, {});
   repertoire::RepertoireReport report;
   ReadAnnotated(run, a.in, names, {nullptr, nullptr, &report});
-  const std::string title = ShownName(a.in);
+  const std::string title = PageTitle(a.in);
   OutputFile html;
   run.CreateOutput("report", a.out, html);
   html.Write(report.Html(title));

@@ -37,6 +37,10 @@ void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, Identi
                              const IdentifyProgress& progress, repertoire::GeneNames& names,
                              OutputFile& airr);
 
+// What a report calls its input: the file's own name, so the page does not
+// depend on where it was made.
+std::string PageTitle(const std::string& path);
+
 void ClonesStep(BatchRun& run, const ClonesArgs& a);
 void ReportStep(BatchRun& run, const ReportArgs& a);
 

@@ -63,7 +63,7 @@ void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& p) {
   run.CreateOutput("clones", p.clones, table);
   repertoire::WriteCloneTable(table, clones.Sorted(), clones.Total());
   table.Close();
-  const std::string title = ShownName(a.raw);
+  const std::string title = PageTitle(a.raw);
   OutputFile json;
   run.CreateOutput("report_json", p.report_json, json);
   json.Write(report.Json(title));

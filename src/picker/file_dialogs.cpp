@@ -72,11 +72,10 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
     if (c == 0) {
       m.ReadKey();  // the scan code of an extended key
     }
-    if (kIllegalNameChars.find(static_cast<char>(c)) != std::string_view::npos && c != 0) {
-      Beep(m);
-      c = 0;
-    } else if (c != keys::kBackspace && c != keys::kEnter && c != keys::kEsc &&
-               (c < 33 || c == 255)) {
+    const bool illegal = kIllegalNameChars.find(static_cast<char>(c)) != std::string_view::npos;
+    const bool control =
+        c != keys::kBackspace && c != keys::kEnter && c != keys::kEsc && (c < 33 || c == 255);
+    if ((illegal && c != 0) || control) {
       Beep(m);
       c = 0;
     }

@@ -70,11 +70,11 @@ void NoteExcess(char gene, const Loaded& l, int capacity) {
 
 std::string ShippedDatabaseDir() {
   const std::string bin = ProgramDir();
-  const std::string installed = bin + NORVA_DATADIR_FROM_BIN + "/";
+  std::string installed = bin + NORVA_DATADIR_FROM_BIN + "/";
   if (!bin.empty() && IsFile(installed + kShippedVdb)) {
     return installed;
   }
-  const std::string source = std::string(NORVA_SOURCE_DATA_DIR) + "/";
+  std::string source = std::string(NORVA_SOURCE_DATA_DIR) + "/";
   if (source.size() > 1 && IsFile(source + kShippedVdb)) {
     return source;
   }

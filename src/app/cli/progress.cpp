@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/cli/signals.h"
@@ -45,7 +46,7 @@ void ProgressBar::Update(int64_t records) {
       static_cast<std::size_t>(n) < sizeof line) {
     const double done = static_cast<double>(bytes) / static_cast<double>(total_bytes_);
     const double left = done > 0 ? seconds * (1.0 - done) / done : 0.0;
-    const long left_s = static_cast<long>(left + 0.5);
+    const long left_s = std::lround(left);
     n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
                        ", %3d%%, %ld:%02ld left", static_cast<int>(done * 100.0), left_s / 60,
                        left_s % 60);

@@ -10,6 +10,7 @@ namespace norva::cli {
 
 using nlohmann::ordered_json;
 
+// NOLINTNEXTLINE(bugprone-exception-escape): an empty json value is built without throwing
 struct RunReport::Data {
   ordered_json root;
 };

@@ -52,17 +52,8 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
       size_ = static_cast<uint64_t>(st.st_size);
     }
   }
-  std::unique_ptr<ByteSource> source = HostStream(fd, stats_);
-  std::string head;
-  source = Peek(std::move(source), 2, head);
-  if (head.size() == 2 && head[0] == '\x1f' && head[1] == '\x8b') {
-    compression_ = "gzip";
-    source = Peek(GzipDecoder(std::move(source), shown_), 1, head);
-  }
-  if (!head.empty() && head[0] == '@') {
-    format_ = "fastq";
-    source = FastqToFasta(std::move(source));
-  }
+  std::unique_ptr<ByteSource> source =
+      DecodeInput(HostStream(fd, stats_), shown_, compression_, format_);
   file.Open(std::move(source), shown_);
 }
 

@@ -226,6 +226,14 @@ void NeedsOutput(const std::string& in, const std::string& out) {
   }
 }
 
+// The report is an output of the run like the others.
+std::vector<std::string> WithReport(std::vector<std::string> outputs, const CommonArgs& common) {
+  if (!common.report.empty()) {
+    outputs.push_back(common.report);
+  }
+  return outputs;
+}
+
 void PrintUsage(const Command* c) {
   if (c != nullptr) {
     std::fprintf(stderr, "usage: %s\nTry 'norva %s --help' for more.\n", c->usage, c->name);
@@ -353,7 +361,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (a.clean.out == kStdStream && a.clean.side_dir.empty()) {
       Refuse("-o -: the side files need --side-dir when the clean records go to standard output");
     }
-    RefuseCollisions({a.clean.in}, CleanOutputPaths(a.clean));
+    RefuseCollisions({a.clean.in}, WithReport(CleanOutputPaths(a.clean), a.common));
     CleanStep(batch, a.clean);
   } else if (name == "identify") {
     CheckOrigin(a.origin, identify->count("--origin") > 0, quiet, a.identify.origin,
@@ -361,38 +369,38 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (a.keep_origin) {
       a.identify.origin = OriginChoice::kKeep;
     }
-    if (a.identify.airr.empty()) {
-      RefuseCollisions({a.identify.in}, {a.identify.out});
-    } else {
-      RefuseCollisions({a.identify.in}, {a.identify.out, a.identify.airr});
+    std::vector<std::string> outputs = {a.identify.out};
+    if (!a.identify.airr.empty()) {
+      outputs.push_back(a.identify.airr);
     }
+    RefuseCollisions({a.identify.in}, WithReport(outputs, a.common));
     IdentifyStep(batch, a.identify);
   } else if (name == "clones") {
     if (a.by != "nt" && a.by != "aa") {
       Refuse("--by " + a.by + ": clonotypes are grouped by nt or aa");
     }
     a.clones.by_aa = a.by == "aa";
-    RefuseCollisions({a.clones.in}, {a.clones.out});
+    RefuseCollisions({a.clones.in}, WithReport({a.clones.out}, a.common));
     ClonesStep(batch, a.clones);
   } else if (name == "report") {
     if (a.report.json.empty()) {
-      RefuseCollisions({a.report.in}, {a.report.out});
+      RefuseCollisions({a.report.in}, WithReport({a.report.out}, a.common));
     } else {
-      RefuseCollisions({a.report.in}, {a.report.out, a.report.json});
+      RefuseCollisions({a.report.in}, WithReport({a.report.out, a.report.json}, a.common));
     }
     ReportStep(batch, a.report);
   } else if (name == "subset") {
     if (a.subset.query.size() > kTypedMax) {
       Refuse("--query: a query is at most 255 characters");
     }
-    RefuseCollisions({a.subset.in}, {a.subset.out});
+    RefuseCollisions({a.subset.in}, WithReport({a.subset.out}, a.common));
     SubsetStep(batch, a.subset);
   } else if (name == "run") {
     CheckClean(a.run.clean, a, quiet);
     CheckOrigin(a.origin, run->count("--origin") > 0, quiet, a.run.clean.origin,
                 a.run.clean.origin_text);
     a.run.strain = CheckStrain(a.strain);
-    RefuseCollisions({a.run.raw}, RunOutputs(a.run));
+    RefuseCollisions({a.run.raw}, WithReport(RunOutputs(a.run), a.common));
     RunStep(batch, a.run);
   } else {
     a.table.strain = CheckStrain(a.strain);
@@ -400,7 +408,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (a.table.out.empty()) {
       a.table.out = name == "set" ? DefaultSetName(a.table.in) : DefaultTableName(a.table.in);
     }
-    RefuseCollisions({a.table.in}, {a.table.out});
+    RefuseCollisions({a.table.in}, WithReport({a.table.out}, a.common));
     const std::function<void(BatchRun&, const TableArgs&)> step = name == "excel"   ? ExcelStep
                                                                   : name == "vj"    ? VjStep
                                                                   : name == "plain" ? PlainStep

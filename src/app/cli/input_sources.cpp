@@ -260,4 +260,21 @@ std::unique_ptr<ByteSource> Peek(std::unique_ptr<ByteSource> source, std::size_t
   return std::make_unique<PrefixSource>(head, std::move(source));
 }
 
+std::unique_ptr<ByteSource> DecodeInput(std::unique_ptr<ByteSource> raw, const std::string& shown,
+                                        std::string& compression, std::string& format) {
+  std::string head;
+  std::unique_ptr<ByteSource> source = Peek(std::move(raw), 2, head);
+  compression = "none";
+  format = "fasta";
+  if (head.size() == 2 && head[0] == '\x1f' && head[1] == '\x8b') {
+    compression = "gzip";
+    source = Peek(GzipDecoder(std::move(source), shown), 1, head);
+  }
+  if (!head.empty() && head[0] == '@') {
+    format = "fastq";
+    source = FastqToFasta(std::move(source));
+  }
+  return source;
+}
+
 }  // namespace norva::cli

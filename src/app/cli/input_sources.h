@@ -34,6 +34,12 @@ std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std:
 // skipped by count, so a quality line that opens with "@" is still quality.
 std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq);
 
+// The stack over a raw source: gzip decoded when the bytes open with its
+// magic, FASTQ turned into FASTA when the text opens with "@". Says which it
+// found ("gzip" or "none", "fastq" or "fasta").
+std::unique_ptr<ByteSource> DecodeInput(std::unique_ptr<ByteSource> raw, const std::string& shown,
+                                        std::string& compression, std::string& format);
+
 // Reads the first bytes of `source` (up to `want`) and gives them back
 // through a source that yields them again before the rest.
 std::unique_ptr<ByteSource> Peek(std::unique_ptr<ByteSource> source, std::size_t want,

@@ -31,9 +31,9 @@ def _known_term(name):
 
 def _scratch_dir():
     """A new directory whose name is a valid 8.3 name ("np" and six letters or digits),
-    so that the program names it as it is. A long name would get a ~N alias, and an alias
-    follows the parent's listing: other tests' directories coming and going in the same
-    parent would make the working directory of a running test point elsewhere."""
+    so that the program names it as it is. A long name would get an alias, whose number
+    can depend on the siblings when two aliases collide: other tests' directories coming
+    and going in the same parent must never move a running test's working directory."""
     parent = tempfile.gettempdir()
     for _ in range(1000):
         name = "np" + "".join(random.choice("abcdefghijklmnopqrstuvwxyz0123456789")

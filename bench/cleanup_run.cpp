@@ -1,7 +1,8 @@
 // A whole-file run of the clean-up on 1,000,000 raw reads with the length
 // limits, a contaminant and the strand conversion all active, next to cat and
 // seqkit's length filter with reverse complement, on the same file in the
-// same run.
+// same run; and the same clean-up with fsync left out, for what durability
+// costs.
 //
 //   cleanup_run [reads] [dir]   (defaults: 1000000, $TMPDIR/norva-bench)
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "cleanup/clean_batch.h"
+#include "platform/host_io.h"
 #include "platform/text_file.h"
 #include "shell/run_state.h"
 #include "timing.h"
@@ -115,8 +117,11 @@ int main(int argc, char** argv) {
 
   const std::string sk_cmd =
       "seqkit seq -j 1 -r -p -m " + std::to_string(kMinLen) + " -M " + std::to_string(kMaxLen);
-  const double sk = Shell(sk_cmd + " '" + input + "' -o '" + out + ".sk'");
-  Report(sk_cmd.c_str(), sk, reads);
+  double sk = 0;  // no comparison where seqkit is not installed
+  if (std::system("command -v seqkit >/dev/null 2>&1") == 0) {
+    sk = Shell(sk_cmd + " '" + input + "' -o '" + out + ".sk'");
+    Report(sk_cmd.c_str(), sk, reads);
+  }
 
   auto state = std::make_unique<norva::RunState>();
   norva::CleanOptions o;
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   o.HeaderTemplate = norva::kHeaderTemplate;
   norva::CleanCounts c;
   int figures = 0;
-  const double ours = Seconds([&] {
+  auto run = [&] {
     InputFile in;
     if (in.OpenHost(input, input) != 0) {
       std::fprintf(stderr, "cannot open %s\n", input.c_str());
@@ -142,12 +147,23 @@ int main(int argc, char** argv) {
     figures = 0;
     c = norva::CleanUpSequencesBatch(*state, o, in, {&clean, &short_file, &long_file, &contam},
                                      [&](int32_t) { ++figures; });
-    clean.Close();
-    short_file.Close();
-    long_file.Close();
-    contam.Close();
-  });
+    OutputFile* const outputs[] = {&clean, &short_file, &long_file, &contam};
+    norva::CommitOutputs(outputs);
+  };
+  const double ours = Seconds(run);
   Report("clean-up (lengths, contaminant, strand)", ours, reads, sk);
+  // What the syncs before and after the renames cost: the same run with
+  // fsync doing nothing.
+  norva::HostIo no_sync = norva::RealHostIo();
+  no_sync.fsync = [](int) { return 0; };
+  double unsynced = 0;
+  {
+    norva::HostIoOverride shim(no_sync);
+    unsynced = Seconds(run);
+  }
+  Report("clean-up, the same without fsync", unsynced, reads, sk);
+  std::printf("fsync of the four outputs and their directory: %+.3f s (%+.1f%%)\n",
+              ours - unsynced, 100.0 * (ours - unsynced) / unsynced);
 
   std::printf("\nclean %d, short %d, long %d, contaminated %d, total %d; %d progress figures\n",
               c.CleanCount, c.ShortCount, c.LongCount, c.ContamCount, c.TotalCount, figures);

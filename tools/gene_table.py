@@ -39,15 +39,17 @@ def v_rows(vtable, v_genes):
         suffixes = [s for s, _m1, _m2 in e.rows]
         # The entry covers the family members its rows name; with no rows, the
         # whole family (a family of one gene).
-        genes = [g for g in family if g.member in suffixes] if suffixes else family
-        if not genes:
-            raise TableError("V entry %s: no germline gene of its family" % e.VName)
-        rows.append((e.VName, ",".join(g.name for g in sorted(genes, key=germline.v_sort_key))))
+        members = []
         for s in suffixes:
             named = [g for g in family if g.member == s]
             if len(named) != 1:
                 raise TableError("V entry %s row %r: %d germline genes" % (e.VName, s, len(named)))
-            rows.append(((e.VName + s)[:10], named[0].name))
+            members.append(((e.VName + s)[:10], named[0].name))
+        genes = [g for g in family if g.member in suffixes] if suffixes else family
+        if not genes:
+            raise TableError("V entry %s: no germline gene of its family" % e.VName)
+        rows.append((e.VName, ",".join(g.name for g in sorted(genes, key=germline.v_sort_key))))
+        rows += members
     return rows
 
 

@@ -104,9 +104,24 @@ TEST(RepertoireCommands, AFileNotIdentifiedIsRefusedNamingItsFirstRecord) {
     EXPECT_NE(r.err.find("not in the annotated header layout"), std::string::npos) << r.err;
     EXPECT_EQ(d.List(), "clean.fa raw.fa") << "nothing written";
   }
-  BatchResult r = RunNorva({"clones", "clean.fa", "-o", "c.tsv", "--by", "codon"}, d.Path());
-  EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("--by codon: clonotypes are grouped by nt or aa"), std::string::npos);
+  const struct {
+    std::vector<std::string> line;
+    const char* says;
+  } refused[] = {
+      {{"clones", "clean.fa", "-o", "c.tsv", "--by", "codon"},
+       "--by codon: clonotypes are grouped by nt or aa"},
+      {{"identify", "clean.fa", "-o", "-", "--airr", "-"},
+       "-: two outputs of this run go to standard output"},
+      {{"report", "clean.fa", "-o", "-", "--json", "-"},
+       "-: two outputs of this run go to standard output"},
+      {{"identify", "clean.fa", "-o", "i.fa", "--genes", "x.gen"}, "--genes"},
+  };
+  for (const auto& c : refused) {
+    BatchResult r = RunNorva(c.line, d.Path());
+    EXPECT_EQ(r.code, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(d.List(), "clean.fa raw.fa");
+  }
 }
 
 TEST(RepertoireCommands, TheExamplesAreWhatARunWritesToday) {

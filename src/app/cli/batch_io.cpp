@@ -102,9 +102,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 void RefuseCollisions(const std::vector<std::string>& inputs,
                       const std::vector<std::string>& outputs) {
+  bool standard_output = false;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string& out = outputs[i];
     if (out == kStdStream) {
+      // Two outputs on one stream would interleave into neither.
+      if (standard_output) {
+        throw UsageError{"-: two outputs of this run go to standard output; name a file for one"};
+      }
+      standard_output = true;
       continue;
     }
     for (const std::string& in : inputs) {

@@ -229,7 +229,7 @@ TEST(CleanPipeline, ARecordBeyondWhatWeHoldEndsTheRunAndReplacesNothing) {
     message = e.message;
   }
   EXPECT_EQ(code, kErrHeapOverflow);
-  EXPECT_NE(message.find("record \">huge\" holds more than 1000 bases: C:\\RAW.FA"),
+  EXPECT_NE(message.find("(record \">huge\" holds more than 1000 bases): C:\\RAW.FA ("),
             std::string::npos)
       << message;
   for (const char* name : {"CLEAN.FA", "ShortSeq.fa", "LongSeq.fa"}) {

@@ -148,10 +148,24 @@ TEST(FastaReader, ARecordBeyondTheLimitEndsTheProgramNamingIt) {
       EXPECT_TRUE(c.ends) << c.name;
       EXPECT_EQ(e.code, kErrHeapOverflow) << c.name;
       EXPECT_EQ(e.message,
-                "Runtime error 203: heap overflow error: record \">big one\" holds more than 100 "
-                "bases: C:\\WORK\\IN.FA")
+                "Runtime error 203: heap overflow error (record \">big one\" holds more than 100 "
+                "bases): C:\\WORK\\IN.FA")
           << c.name;
     }
+  }
+}
+
+TEST(FastaReader, TheTooLongReportNeverSendsAControlByteRaw) {
+  auto s = std::make_unique<RunState>();
+  s->SeqBuf.SetMaxLength(3);
+  InputFile f;
+  f.Open(std::make_unique<MemorySource>(">a\x1b[2J\nACGT"), "C:\\IN.FA");
+  try {
+    ReadAll(*s, f);
+    ADD_FAILURE() << "read on past the limit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("record \">a\\x1B[2J\""), std::string::npos) << e.message;
   }
 }
 

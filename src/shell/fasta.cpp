@@ -10,14 +10,11 @@ namespace norva {
 namespace {
 
 [[noreturn]] void RaiseRecordTooLong(const RunState& s, const InputFile& F) {
-  std::string msg = "Runtime error " + std::to_string(kErrHeapOverflow) + ": " +
-                    IoErrorText(kErrHeapOverflow) + ": record \"" + s.CurHeader.Str() +
-                    "\" holds more than " + std::to_string(s.SeqBuf.MaxLength()) + " bases";
-  if (!F.Name().empty()) {
-    msg += ": ";
-    msg += F.Name();
-  }
-  throw ProgramExit{kErrHeapOverflow, msg};
+  // The header is file content: shown through the CP437 table like a name.
+  const std::string detail = "record \"" + Cp437ForTerminal(s.CurHeader.View()) +
+                             "\" holds more than " + std::to_string(s.SeqBuf.MaxLength()) +
+                             " bases";
+  RaiseIoError(kErrHeapOverflow, F.Name(), F.HostPath(), detail);
 }
 
 }  // namespace

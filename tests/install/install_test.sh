@@ -25,9 +25,18 @@ grep -q '^>r1.*|U|' "$scratch/work/out.fa" || fail "no identified record"
 # The man page renders without a warning and names every command and option.
 page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/norva.1" 2>"$scratch/warnings")
 [ -s "$scratch/warnings" ] && fail "man warns: $(cat "$scratch/warnings")"
-for word in clean identify subset excel vj plain set run --contaminant --strand --min --max \
-  --origin --keep-origin --side-dir --vdb --jdb --query --strain --report --quiet --help \
-  --version "EXIT STATUS" EXAMPLES; do
+for word in clean identify subset excel vj plain set run clones report --contaminant --strand \
+  --min --max --origin --keep-origin --side-dir --vdb --jdb --query --strain --airr --genes --by \
+  --json --report --quiet --help --version "EXIT STATUS" EXAMPLES; do
   grep -q -- "$word" <<<"$page" || fail "the man page does not name $word"
+done
+# Every option each command's --help lists is in the page too.
+commands=$("$prefix/bin/norva" --help | awk '/^Subcommands:/ {on=1; next} on && !NF {exit} on {print $1}')
+[ -n "$commands" ] || fail "norva --help lists no command"
+for c in $commands; do
+  grep -q -- "norva $c" <<<"$page" || fail "the man page has no synopsis of $c"
+  for o in $("$prefix/bin/norva" "$c" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$o" <<<"$page" || fail "the man page does not name $c's option $o"
+  done
 done
 echo "install: ok"

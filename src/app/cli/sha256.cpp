@@ -1,12 +1,8 @@
 #include "app/cli/sha256.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <stdexcept>
-#include <vector>
 
 namespace norva::cli {
 
@@ -53,31 +49,6 @@ std::string Sha256::HexDigest() {
     hex.push_back(kHex[digest[i] & 15]);
   }
   return hex;
-}
-
-std::string Sha256OfFile(const std::string& host_path) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return {};
-  }
-  Sha256 h;
-  std::vector<char> buf(1 << 16);
-  for (;;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      ::close(fd);
-      return {};
-    }
-    if (n == 0) {
-      break;
-    }
-    h.Update(buf.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return h.HexDigest();
 }
 
 }  // namespace norva::cli

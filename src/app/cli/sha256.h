@@ -24,7 +24,4 @@ class Sha256 {
   std::unique_ptr<Context> ctx_;
 };
 
-// The digest of a whole host file; empty when it cannot be read.
-std::string Sha256OfFile(const std::string& host_path);
-
 }  // namespace norva::cli

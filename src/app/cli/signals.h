@@ -1,7 +1,8 @@
 #pragma once
 // A signal during a batch run (every one whose default would end the process,
-// see platform/end_signals.h): the handler only notes the signal; the run ends at the next check through the program's one early end,
-// so every temporary output is removed on the way out (exit 128 + signal).
+// see platform/end_signals.h): the handler only notes the signal; the run ends at the next check
+// through the program's one early end, so every temporary output is removed on the way out (exit
+// 128 + signal).
 
 namespace norva::cli {
 

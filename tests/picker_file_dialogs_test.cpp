@@ -52,6 +52,9 @@ bool Cleared(const Rig& rig) {
   return rig.Screen() == std::string(24, '\n');
 }
 
+// The expected name of a typed line the user cancelled.
+const std::string kCancelled = "(cancelled)";
+
 struct TypedCase {
   const char* what;
   std::function<void(ScriptedBackend&)> keys;
@@ -100,10 +103,10 @@ TEST(ReadFileName, FilterShapeAndCompletion) {
        [](ScriptedBackend& k) { k.Type("abc.\b\b\bx\n"); }, "FA", false, "ABCX.FA", "ABCX", 0},
       {"Backspace at the start does nothing", [](ScriptedBackend& k) { k.Type("\b\ba\b\bb\n"); },
        "FA", false, "B.FA", "B", 0},
-      {"Enter on an empty line cancels", [](ScriptedBackend& k) { k.Enter(); }, "FA", false, "\x1b",
-       "", 0},
+      {"Enter on an empty line cancels", [](ScriptedBackend& k) { k.Enter(); }, "FA", false,
+       kCancelled, "", 0},
       {"Esc cancels what was typed", [](ScriptedBackend& k) { k.Type("ab").Esc(); }, "FA", false,
-       "\x1b", "AB", 0},
+       kCancelled, "AB", 0},
       {"an arrow beeps when no list is active",
        [](ScriptedBackend& k) { k.Type("a").Down().Type("\n"); }, "FA", false, "A.FA", "A", 1},
       {"an arrow hands back to the list", [](ScriptedBackend& k) { k.Type("abc").Down(); }, "FA",
@@ -116,8 +119,10 @@ TEST(ReadFileName, FilterShapeAndCompletion) {
     rig.m->Write(kOrEnter);
     c.keys(rig.keys);
     Text255 name = "stale";
-    ReadFileName(*rig.m, *rig.s, name, 46, 25, c.list_active, c.ext);
-    EXPECT_EQ(name.View(), c.name) << c.what;
+    const bool cancelled = c.name == kCancelled;
+    EXPECT_EQ(ReadFileName(*rig.m, *rig.s, name, 46, 25, c.list_active, c.ext), !cancelled)
+        << c.what;
+    EXPECT_EQ(name.View(), cancelled ? "" : c.name) << c.what;
     std::string shown = kOrEnter + c.shown;
     shown.erase(shown.find_last_not_of(' ') + 1);
     EXPECT_EQ(rig.Row(25), shown) << c.what;
@@ -158,7 +163,7 @@ TEST(IsNewName, ComparesWithTheCellsAsShown) {
     const char* name;
     bool is_new;
   } cases[] = {{"README.", false}, {"README", true}, {"ABC.FA", false}, {"abc.fa", true},
-               {"RUN1.FA", false}, {"RUN1.F", true}, {"", true},        {"\x1b", true}};
+               {"RUN1.FA", false}, {"RUN1.F", true}, {"", true}};
   for (const Case& c : cases) {
     EXPECT_EQ(IsNewName(*l.rig.m, *l.rig.s, c.name, l.count), c.is_new) << c.name;
   }

@@ -276,6 +276,9 @@ TEST(ReadCellName, EverySpaceDropped) {
 }
 
 // A 30-file grid on 25 lines, and the selection run on a key script.
+// The expected name of a list left with Esc.
+const std::string kCancelled = "(cancelled)";
+
 struct SelectCase {
   const char* what;
   std::function<void(ScriptedBackend&)> keys;
@@ -320,8 +323,8 @@ TEST(SelectFromList, MovesWithoutWrapAndReturns) {
          k.Enter();
        },
        false, "N030.FA", 1, false},
-      {"Esc leaves the highlight", [](ScriptedBackend& k) { k.Down().Down().Esc(); }, false, "\x1b",
-       3, false},
+      {"Esc leaves the highlight", [](ScriptedBackend& k) { k.Down().Down().Esc(); }, false,
+       kCancelled, 3, false},
       {"letters dropped without typing", [](ScriptedBackend& k) { k.Type("ab").Down().Enter(); },
        false, "N002.FA", 1, false},
       {"a letter hands over to typing", [](ScriptedBackend& k) { k.Down().Down().Type("q"); }, true,
@@ -344,12 +347,13 @@ TEST(SelectFromList, MovesWithoutWrapAndReturns) {
     ListFiles(*rig.m, *rig.s, "*.FA", count);
     c.keys(rig.keys);
     Text255 chosen = "stale";
-    SelectFromList(*rig.m, *rig.s, count, chosen, c.typing);
-    EXPECT_EQ(chosen.View(), c.chosen) << c.what;
+    const bool cancelled = c.chosen == kCancelled;
+    EXPECT_EQ(SelectFromList(*rig.m, *rig.s, count, chosen, c.typing), !cancelled) << c.what;
+    EXPECT_EQ(chosen.View(), cancelled ? "" : c.chosen) << c.what;
     EXPECT_EQ(Highlighted(rig, count), std::vector<int>{c.highlighted}) << c.what;
     EXPECT_EQ(!rig.m->Keys().Empty(), c.key_waiting) << c.what;
     EXPECT_TRUE(rig.keys.ScriptEmpty()) << c.what;
-    EXPECT_EQ(rig.m->Screen().CursorVisible(), c.chosen.size() > 1) << c.what;
+    EXPECT_EQ(rig.m->Screen().CursorVisible(), !cancelled && !c.chosen.empty()) << c.what;
   }
 }
 
@@ -365,8 +369,8 @@ TEST(SelectFromList, OneCellKeepsTheHighlightOnEveryArrow) {
   rig.keys.RecordWaits(true);
   rig.keys.Esc();
   Text255 chosen;
-  SelectFromList(*rig.m, *rig.s, count, chosen, false);
-  EXPECT_EQ(chosen.View(), "\x1b");
+  EXPECT_FALSE(SelectFromList(*rig.m, *rig.s, count, chosen, false));
+  EXPECT_EQ(chosen.View(), "");
   EXPECT_EQ(Highlighted(rig, count), std::vector<int>{1});
 }
 

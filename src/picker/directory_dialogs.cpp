@@ -162,8 +162,7 @@ void ChooseDirectory(Machine& m, RunState& s, std::string_view StartDir, bool Fu
     ListDirectories(m, s, d, FullMenu, count);
     m.GotoXY(1, s.ScreenLines);
     m.Write(kDirPrompt);
-    SelectFromList(m, s, count, chosen, false);
-    if (chosen == kEscMark || chosen.empty()) {
+    if (!SelectFromList(m, s, count, chosen, false) || chosen.empty()) {
       continue;  // list the same directory again
     }
     if (chosen == kChoseThisDir) {

@@ -36,7 +36,7 @@ void Show(Machine& m, Text255& FileName, std::string_view text) {
 // True when the mask's directory holds an entry of that name, whether the grid
 // shows it or not (beyond the 132 cells, read-only, hidden, another extension).
 bool ExistsBesideMask(Machine& m, std::string_view FileMask, const Text255& FileName) {
-  if (FileName.empty() || FileName == kEscMark) {
+  if (FileName.empty()) {
     return false;
   }
   std::size_t cut = FileMask.find_last_of("\\:");
@@ -50,7 +50,7 @@ bool ExistsBesideMask(Machine& m, std::string_view FileMask, const Text255& File
 
 }  // namespace
 
-void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t Y, bool ListActive,
+bool ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t Y, bool ListActive,
                   std::string_view DefaultExt) {
   (void)s;
   m.GotoXY(X, Y);
@@ -66,7 +66,7 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
       Spaces(m, 79 - X);
       m.GotoXY(X, Y);
       FileName.Clear();
-      return;
+      return true;
     }
     c = UpCase(m.ReadKey());
     if (c == 0) {
@@ -104,11 +104,10 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
         Show(m, FileName, DefaultExt);
       } else if (c == keys::kEnter) {
         if (FileName.empty()) {
-          FileName = kEscMark;  // Enter on an empty line cancels
-        } else {
-          FileName.Append('.');  // completed, not shown
-          FileName.Append(DefaultExt);
+          return false;  // Enter on an empty line cancels
         }
+        FileName.Append('.');  // completed, not shown
+        FileName.Append(DefaultExt);
       } else if (FileName.size() < 8) {
         Show(m, FileName, std::string_view(&ch, 1));
         if (FileName.size() == 8 && !DefaultExt.empty()) {
@@ -130,10 +129,13 @@ void ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
     }
   } while (c != keys::kEnter && c != keys::kEsc);
   if (c == keys::kEsc) {
-    FileName = kEscMark;
-  } else if (!FileName.empty() && FileName.View().back() == '.') {
+    FileName.Clear();
+    return false;
+  }
+  if (!FileName.empty() && FileName.View().back() == '.') {
     FileName.PopBack();  // "A." is "A" to DOS
   }
+  return true;
 }
 
 bool IsNewName(Machine& m, RunState& s, std::string_view Candidate, uint8_t CellCount) {
@@ -161,10 +163,7 @@ void PickFile(Machine& m, RunState& s, std::string_view FileMask, Text255& FileN
   }
   m.GotoXY(1, s.ScreenLines);
   m.Write(kPickPrompt);
-  SelectFromList(m, s, count, FileName, false);
-  if (FileName == kEscMark) {
-    FileName.Clear();
-  }
+  SelectFromList(m, s, count, FileName, false);  // Esc leaves the name empty
   m.ClrScr();
   CursorOn(m);
 }
@@ -183,17 +182,19 @@ void PickOrEnterFile(Machine& m, RunState& s, std::string_view FileMask, Text255
                  DefaultExt);
   } else {
     bool list_mode = true;
+    bool cancelled = false;
     do {
       if (list_mode) {
         CursorOff(m);
-        SelectFromList(m, s, count, FileName, true);
+        cancelled = !SelectFromList(m, s, count, FileName, true);
         CursorOn(m);
       } else {
         UnhighlightCell(m, s, 1);
-        ReadFileName(m, s, FileName, kTypedColumn, static_cast<uint8_t>(s.ScreenLines), true,
-                     DefaultExt);
+        cancelled = !ReadFileName(m, s, FileName, kTypedColumn, static_cast<uint8_t>(s.ScreenLines),
+                                  true, DefaultExt);
       }
-      if (!IsNewName(m, s, FileName, count) || ExistsBesideMask(m, FileMask, FileName)) {
+      if (!cancelled &&
+          (!IsNewName(m, s, FileName, count) || ExistsBesideMask(m, FileMask, FileName))) {
         Beep(m);
         m.GotoXY(1, s.ScreenLines);
         Spaces(m, 79);
@@ -212,10 +213,7 @@ void PickOrEnterFile(Machine& m, RunState& s, std::string_view FileMask, Text255
         }
       }
       list_mode = !list_mode;
-    } while (FileName.empty());
-  }
-  if (FileName == kEscMark) {
-    FileName.Clear();
+    } while (!cancelled && FileName.empty());
   }
   m.ClrScr();
   CursorOn(m);
@@ -235,9 +233,7 @@ void PickNewFile(Machine& m, RunState& s, std::string_view FileMask, Text255& Fi
   };
   bool new_name = false;
   do {
-    ReadFileName(m, s, FileName, kNewNameColumn, row, false, DefaultExt);
-    if (FileName == kEscMark) {
-      FileName.Clear();
+    if (!ReadFileName(m, s, FileName, kNewNameColumn, row, false, DefaultExt)) {
       return;  // the listing stays on the screen
     }
     new_name = is_new();

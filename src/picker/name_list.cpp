@@ -167,7 +167,7 @@ void ReadCellName(Machine& m, RunState& s, uint8_t n, Text255& CellName) {
   }
 }
 
-void SelectFromList(Machine& m, RunState& s, uint8_t CellCount, Text255& Chosen,
+bool SelectFromList(Machine& m, RunState& s, uint8_t CellCount, Text255& Chosen,
                     bool TypingAllowed) {
   CursorOff(m);
   int current = 1;
@@ -181,7 +181,7 @@ void SelectFromList(Machine& m, RunState& s, uint8_t CellCount, Text255& Chosen,
       Chosen.Clear();
       UnhighlightCell(m, s, static_cast<uint8_t>(current));
       HighlightCell(m, s, 1);
-      return;
+      return true;
     }
     uint8_t key = 0;
     bool arrow = false;
@@ -227,14 +227,14 @@ void SelectFromList(Machine& m, RunState& s, uint8_t CellCount, Text255& Chosen,
     }
     if (key == keys::kEsc) {
       // The cursor stays off and the current cell keeps its highlight.
-      Chosen = kEscMark;
-      return;
+      Chosen.Clear();
+      return false;
     }
     ReadCellName(m, s, static_cast<uint8_t>(current), Chosen);
     CursorOn(m);
     UnhighlightCell(m, s, static_cast<uint8_t>(current));
     HighlightCell(m, s, 1);
-    return;
+    return true;
   }
 }
 

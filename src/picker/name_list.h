@@ -14,7 +14,6 @@ namespace norva {
 constexpr int kMaxListCells = 132;
 constexpr uint8_t kHighlightStep = 49;
 constexpr uint8_t kCellBar = 222;
-constexpr std::string_view kEscMark = "\x1b";
 
 using CellString = ShortString<12>;
 // Entries 1..132 at indices 1..132; index 0 unused.
@@ -26,7 +25,9 @@ void SortNames(NameTable& Table, int16_t Lo, int16_t Hi);
 void HighlightCell(Machine& m, RunState& s, uint8_t n);
 void UnhighlightCell(Machine& m, RunState& s, uint8_t n);
 void ReadCellName(Machine& m, RunState& s, uint8_t n, Text255& CellName);
-void SelectFromList(Machine& m, RunState& s, uint8_t CellCount, Text255& Chosen,
+// False when the user left the list with Esc (Chosen is then empty). Chosen is
+// also empty, with true, when a typed key was left waiting for the caller.
+bool SelectFromList(Machine& m, RunState& s, uint8_t CellCount, Text255& Chosen,
                     bool TypingAllowed);
 
 }  // namespace norva

@@ -86,7 +86,6 @@ class DosFs {
   // DOS wildcard match of an 8.3 name against a pattern such as "*.FA".
   static bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-  const std::string& HostRoot() const { return host_root_; }
   // Called while a directory is read, so that a signal can end a long listing
   // (it may throw); empty for none.
   void SetPoll(std::function<void()> poll) { poll_ = std::move(poll); }

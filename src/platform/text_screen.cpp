@@ -9,12 +9,6 @@ TextScreen::TextScreen(int rows) : rows_(rows), cells_(static_cast<std::size_t>(
   Clear();
 }
 
-void TextScreen::SetRows(int rows) {
-  rows_ = rows;
-  cells_.assign(static_cast<std::size_t>(rows) * kCols * 2, 0);
-  Clear();
-}
-
 void TextScreen::Clear() {
   for (std::size_t i = 0; i < cells_.size(); i += 2) {
     cells_[i] = ' ';
@@ -22,13 +16,11 @@ void TextScreen::Clear() {
   }
   col_ = 1;
   row_ = 1;
-  ++version_;
 }
 
 void TextScreen::GotoXY(int col, int row) {
   col_ = std::clamp(col, 1, kCols);
   row_ = std::clamp(row, 1, rows_);
-  ++version_;
 }
 
 void TextScreen::SetTextColor(uint8_t colour) {
@@ -52,7 +44,6 @@ void TextScreen::NewLine() {
   } else {
     ++row_;
   }
-  ++version_;
 }
 
 void TextScreen::WriteChar(uint8_t ch) {
@@ -64,7 +55,6 @@ void TextScreen::WriteChar(uint8_t ch) {
   } else {
     ++col_;
   }
-  ++version_;
 }
 
 void TextScreen::Write(std::string_view bytes) {

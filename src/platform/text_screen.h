@@ -17,7 +17,6 @@ class TextScreen {
   explicit TextScreen(int rows = 25);
 
   int Rows() const { return rows_; }
-  void SetRows(int rows);  // also clears
 
   void Clear();
   void GotoXY(int col, int row);
@@ -39,8 +38,6 @@ class TextScreen {
     cursor_end_ = end;
   }
   bool CursorVisible() const { return cursor_start_ <= cursor_end_; }
-  uint8_t CursorStart() const { return cursor_start_; }
-  uint8_t CursorEnd() const { return cursor_end_; }
 
   // The video memory: ((row-1)*80 + (col-1))*2 holds the character, +1 the attribute.
   uint8_t* Memory() { return cells_.data(); }
@@ -56,9 +53,6 @@ class TextScreen {
   // The attribute bytes of a row as two hex digits each, for readable diffs.
   std::string RowAttrs(int row) const;
 
-  // Bumped on every change, so a backend can skip redundant redraws.
-  uint64_t Version() const { return version_; }
-
  private:
   static std::size_t Offset(int col, int row) {
     return (static_cast<std::size_t>(row - 1) * kCols + static_cast<std::size_t>(col - 1)) * 2;
@@ -72,7 +66,6 @@ class TextScreen {
   uint8_t attr_ = kDefaultAttr;
   uint8_t cursor_start_ = 6;
   uint8_t cursor_end_ = 7;
-  uint64_t version_ = 0;
 };
 
 }  // namespace norva

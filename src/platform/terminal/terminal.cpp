@@ -234,7 +234,7 @@ void TerminalBackend::Present(const TextScreen& screen) {
       screen.WhereY() == cursor_row_ && cursor_visible == cursor_visible_ &&
       shown_.size() == screen.MemorySize() &&
       std::memcmp(shown_.data(), screen.Memory(), shown_.size()) == 0) {
-    return;  // the cells are compared, not the version: the picker pokes video memory directly
+    return;  // nothing changed; the cells themselves are compared, as the picker pokes them
   }
   shown_.assign(screen.Memory(), screen.Memory() + screen.MemorySize());
   shown_rows_ = screen.Rows();

@@ -13,8 +13,12 @@
 
 #include "app/startup.h"
 #include "cleanup/clean_up.h"
+#include "exports/export_batch.h"
+#include "identify/identify_batch.h"
 #include "platform/host_io.h"
 #include "platform/io_error.h"
+#include "reference/db_files.h"
+#include "subset/subset_batch.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -254,6 +258,49 @@ TEST(FaultInjection, PlainTableAndSetFile) {
                 },
                 [](Rig& rig) { test::RunMenuKey(rig); }};
   FailEveryCall(set);
+}
+
+// The other operations through the machine's own open and create, with the
+// screen-free loop between them as the dialogs run it.
+using Loop = std::function<void(RunState&, InputFile&, OutputFile&)>;
+Operation ThroughTheMachine(const char* name, const Loop& loop) {
+  return {name,
+          {"OUT.FA"},
+          [](Rig& rig) {
+            rig.dir.Write("WORK/IN.FA",
+                          Repeated(test::Fixture("exports/ANNOT.FA") + "\r\n", 600000));
+            for (const char* db : {"MMTRA.VDB", "MMTRA.JDB"}) {
+              InputFile f;
+              ASSERT_EQ(f.OpenHost(test::SourceDir() + "/data/" + db, db), 0);
+              db[6] == 'V' ? ReadVDatabase(f, *rig.s) : ReadJDatabase(f, *rig.s);
+            }
+            rig.s->VSearchSpan = 180;
+            rig.s->JSearchSpan = 37;
+            rig.s->OriginName = "mouse   ";
+          },
+          [loop](Rig& rig) {
+            RunState& s = *rig.s;
+            rig.m->OpenRead(s.InFile, "C:\\WORK\\IN.FA");
+            rig.m->Create(s.OutFile, "C:\\WORK\\OUT.FA");
+            loop(s, s.InFile, s.OutFile);
+            s.InFile.Close();
+            s.OutFile.Close();
+          }};
+}
+
+TEST(FaultInjection, IdentificationSubsetExcelAndVJTables) {
+  FailEveryCall(ThroughTheMachine(
+      "identification",
+      [](RunState& s, InputFile& in, OutputFile& out) { RunIdentificationBatch(s, in, out); }));
+  FailEveryCall(ThroughTheMachine("subset", [](RunState& s, InputFile& in, OutputFile& out) {
+    ExtractSubsetBatch(s, in, out, SplitQuery("|P|"));
+  }));
+  FailEveryCall(ThroughTheMachine("Excel table", [](RunState& s, InputFile& in, OutputFile& out) {
+    ExportExcelTableBatch(s, in, out, "C57BL/6");
+  }));
+  FailEveryCall(ThroughTheMachine("VJ table", [](RunState& s, InputFile& in, OutputFile& out) {
+    BuildVJTableBatch(s, in, out);
+  }));
 }
 
 }  // namespace

@@ -239,6 +239,36 @@ TEST(BatchCommand, BinaryJunkIsReadWithoutACrash) {
   EXPECT_NE(r.err.find("Total No. of sequences analyzed = "), std::string::npos) << r.err;
 }
 
+TEST(BatchCommand, TablesWithoutOutputAreNamedAsTheDialogNamesThem) {
+  const std::string annotated = test::Fixture("acceptance/expected/EXP1ID.FA");
+  struct Naming {
+    const char* command;
+    const char* existing;  // a file already there, or ""
+    const char* want;      // the directory after the run
+  };
+  const Naming cases[] = {
+      {"excel", "", "IN.TXT in.fa"},
+      {"plain", "", "IN.TXT in.fa"},
+      {"set", "", "IN.SET in.fa"},
+      // An entry of that name in another case is the one replaced, as a DOS create does.
+      {"excel", "in.txt", "in.fa in.txt"},
+      {"set", "In.Set", "In.Set in.fa"},
+  };
+  for (const Naming& c : cases) {
+    ScratchDir d;
+    d.Write("sub/in.fa", annotated);
+    if (*c.existing != '\0') {
+      d.Write(std::string("sub/") + c.existing, "old");
+    }
+    BatchResult r = RunNorva({c.command, "sub/in.fa", "-q"}, d.Path());
+    EXPECT_EQ(r.code, 0) << c.command << ": " << r.err;
+    EXPECT_EQ(d.List("sub"), c.want) << c.command << " with " << c.existing;
+    if (*c.existing != '\0') {
+      EXPECT_NE(d.Read(std::string("sub/") + c.existing), "old") << c.command;
+    }
+  }
+}
+
 TEST(BatchCommand, ReportHoldsTheLineTheDigestsAndTheCounts) {
   ScratchDir d;
   d.Write("in.fa", "abc");  // no header: no record, empty outputs

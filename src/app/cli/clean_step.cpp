@@ -78,15 +78,9 @@ void CleanStep(BatchRun& run, const CleanArgs& a) {
       CleanUpSequencesBatch(s, o, s.InFile, out, [&](int32_t total) { bar->Update(total); });
   bar->Clear();
   s.InFile.Close();
-  clean.Close();
-  short_file.Close();
-  long_file.Close();
-  if (with_contam) {
-    contam_file.Close();
-  }
-  if (!a.names.empty()) {
-    names.Close();
-  }
+  // Put in place together, as the dialog does: a failure leaves none of them.
+  OutputFile* const outputs[] = {&clean, &short_file, &long_file, &contam_file, &names};
+  CommitOutputs(outputs);
 
   run.ReportInput(in);
   RunReport& r = run.Report();

@@ -69,10 +69,8 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
   }
   bar->Clear();
   s.InFile.Close();
-  s.OutFile.Close();
-  if (airr.IsOpen()) {
-    airr.Close();
-  }
+  OutputFile* const outputs[] = {&s.OutFile, &airr};  // together or not at all
+  CommitOutputs(outputs);
 
   run.ReportInput(in);
   const struct {

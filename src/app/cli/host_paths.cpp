@@ -70,10 +70,14 @@ std::string DosPathOf(const std::string& absolute) {
   }
   for (const std::string& part : parts) {
     std::string name;
-    for (const DosDirEntry& e : DosFs::ListHostDir(host_dir)) {
-      if (e.host_name == part) {
-        name = e.name;
-        break;
+    // A valid 8.3 name shows as itself, upper-cased; only the others need the
+    // directory's listing for their alias (a data directory may be large).
+    if (!DosFs::IsValid83(part)) {
+      for (const DosDirEntry& e : DosFs::ListHostDir(host_dir)) {
+        if (e.host_name == part) {
+          name = e.name;
+          break;
+        }
       }
     }
     // A file still to be made has no listing entry: shown as typed.

@@ -1,0 +1,36 @@
+#pragma once
+// Gapped extension from a fixed start: the alignment of a germline stretch and
+// a read stretch that both begin at the start and end wherever the score is
+// highest, as a local alignment's free end. Banded around the diagonal.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "align/alignment.h"
+
+namespace norva::align {
+
+class Extension {
+ public:
+  static constexpr int kBand = 8;
+
+  struct Result {
+    int score = 0;
+    int germ_used = 0;
+    int read_used = 0;
+  };
+
+  // Appends the columns of the best extension to `ops`, in order. A germline
+  // longer than kMaxGerm is extended over its first kMaxGerm bases only.
+  Result Extend(std::string_view germ, std::string_view read, const Scoring& sc, Ops& ops);
+
+  static constexpr int kMaxGerm = 96;
+
+ private:
+  std::vector<int32_t> h_, e_, f_;
+  std::vector<uint8_t> trace_;
+  Ops reversed_;
+};
+
+}  // namespace norva::align

@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
   auto reads = ReadFasta(argv[1]);
   GermlineAligner aligner(set, index);
   ReadCall call;
+  // NORVA_SHOW_MISSES=1 prints every read not got right, with its alignments.
+  const bool show_misses = std::getenv("NORVA_SHOW_MISSES") != nullptr;
 
   long n = 0, v_right = 0, v_tied = 0, v_wrong = 0, j_right = 0, j_tied = 0, j_wrong = 0;
   long junction_right = 0, ends_right = 0, function_right = 0, all_right = 0;
@@ -140,6 +142,16 @@ int main(int argc, char** argv) {
     junction_right += jn;
     function_right += call.function == t.function[0];
     all_right += vr && jr && jn;
+    if (show_misses && !(vr && jr && jn)) {
+      std::printf("miss %s truth %s %s %d-%d %s | call %s %s %d-%d %s v %d-%d g %d-%d %s j %d-%d g %d-%d %s\n",
+                  r.id.c_str(), t.v_gene.c_str(), t.j_gene.c_str(), t.start, t.end, t.aa.c_str(),
+                  call.v.found() ? set.v[static_cast<std::size_t>(call.v.gene)].gene.c_str() : "-",
+                  call.j.found() ? set.j[static_cast<std::size_t>(call.j.gene)].gene.c_str() : "-",
+                  call.junction_start + 1, call.junction_end + 1, call.junction_aa.c_str(),
+                  call.v.seq_start, call.v.seq_end, call.v.germ_start, call.v.germ_end,
+                  call.v.ops.c_str(), call.j.seq_start, call.j.seq_end, call.j.germ_start,
+                  call.j.germ_end, call.j.ops.c_str());
+    }
   }
   const double seconds = bench::BestSeconds(repeats, [&] {
     for (const auto& r : reads) {

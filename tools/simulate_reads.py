@@ -4,7 +4,8 @@
 Each read is the last part of a V-REGION (200 bases or more), trimmed at its
 3' end, random N bases, a J-REGION trimmed at its 5' end and kept to its end,
 then an optional tail (the clean-up drops the last 25 bases of every record).
-Substitution errors are spread over the whole read.  A truth table (TSV) gives
+Substitution errors are spread over the whole read; insertions and deletions
+(--indel-rate) over all of it but the junction.  A truth table (TSV) gives
 for every read its genes, the labels the identification should show, and the
 junction as it stands in the read.
 
@@ -27,7 +28,7 @@ V_MIN = 200
 TEMPLATE_TAIL = "|No V      |No J    |-|0   |0   |"
 TRUTH_COLUMNS = ["read_id", "v_gene", "j_gene", "v_label", "j_label", "junction_nt",
                  "junction_aa", "function", "productive", "cdr3_start", "cdr3_end",
-                 "v_trim", "n_added", "j_trim", "errors"]
+                 "v_trim", "n_added", "j_trim", "errors", "indels"]
 
 
 @dataclass
@@ -40,6 +41,8 @@ class Options:
     tail: int = 0
     seed: int = 1
     experiment: str = "SIMUL"
+    indel_rate: float = 0.0
+    v_min: int = V_MIN
 
 
 @dataclass
@@ -55,6 +58,7 @@ class Read:
     errors: int
     cdr3_start: int  # 1-based, first base of the Cys codon
     cdr3_end: int  # 1-based, last base of the Phe/Trp codon
+    indels: int = 0
 
     @property
     def junction_nt(self):
@@ -77,7 +81,7 @@ class Read:
                 self.junction_nt, self.junction_aa, self.function,
                 "yes" if self.function == "P" else "no", str(self.cdr3_start),
                 str(self.cdr3_end), str(self.v_trim), str(self.n_added), str(self.j_trim),
-                str(self.errors)]
+                str(self.errors), str(self.indels)]
 
 
 def mutate(rng, seq, rate):
@@ -92,6 +96,27 @@ def mutate(rng, seq, rate):
     return "".join(out), count
 
 
+def add_indels(rng, seq, rate, keep_from, keep_to):
+    """Single-base insertions and deletions, each base outside
+    seq[keep_from:keep_to] (the junction) with chance `rate`; returns the new
+    sequence, the new junction start and the number of indels."""
+    out = []
+    count = 0
+    shift = 0
+    for i, b in enumerate(seq):
+        if keep_from <= i < keep_to or rng.random() >= rate:
+            out.append(b)
+            continue
+        count += 1
+        if rng.random() < 0.5:
+            out.append(rng.choice("ACGT"))
+            out.append(b)
+            shift += i < keep_from
+        else:
+            shift -= i < keep_from
+    return "".join(out), keep_from + shift, count
+
+
 def simulate(v_genes, j_genes, count, opts):
     """Yield Read objects; the same seed gives the same reads."""
     rng = random.Random(opts.seed)
@@ -101,17 +126,24 @@ def simulate(v_genes, j_genes, count, opts):
         # keep the Cys codon and the Phe/Trp codon with the two codons before it
         v_trim = rng.randint(0, max(0, min(opts.v_trim_max, len(v.seq) - v.cys - 3)))
         j_trim = rng.randint(0, max(0, min(opts.j_trim_max, j.phe - 6)))
-        start = rng.randint(0, max(0, len(v.seq) - V_MIN))
+        start = rng.randint(0, max(0, min(len(v.seq) - opts.v_min, v.cys)))
         n = rng.randint(opts.n_min, opts.n_max)
         n_bases = "".join(rng.choice("ACGT") for _ in range(n))
         clean = v.seq[start:len(v.seq) - v_trim] + n_bases + j.seq[j_trim:]
-        tail = "".join(rng.choice("ACGT") for _ in range(opts.tail))
-        full, errors = mutate(rng, clean + tail, opts.error_rate)
         cdr3_start = v.cys - start + 1
         cdr3_end = len(clean) - (len(j.seq) - j.cdr3_end) + 1
+        indels = 0
+        if opts.indel_rate > 0:
+            junction = cdr3_end - cdr3_start + 1
+            clean, first, indels = add_indels(rng, clean, opts.indel_rate, cdr3_start - 1,
+                                              cdr3_end)
+            cdr3_start = first + 1
+            cdr3_end = cdr3_start + junction - 1
+        tail = "".join(rng.choice("ACGT") for _ in range(opts.tail))
+        full, errors = mutate(rng, clean + tail, opts.error_rate)
         read_id = "%s%08d" % (opts.experiment, k)
         yield Read(read_id, full[:len(clean)], full[len(clean):], v, j, v_trim, n, j_trim,
-                   errors, cdr3_start, cdr3_end)
+                   errors, cdr3_start, cdr3_end, indels)
 
 
 def raw_header(read):
@@ -136,6 +168,12 @@ def main(argv=None):
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--error-rate", type=float, default=0.0,
                     help="chance of a substitution at each base (0.01 = 1 in 100)")
+    ap.add_argument("--indel-rate", type=float, default=0.0,
+                    help="chance of a 1-base insertion or deletion at each base outside the "
+                    "junction")
+    ap.add_argument("--v-min", type=int, default=V_MIN,
+                    help="fewest V bases a read holds (default %d); reads start at a random "
+                    "place that leaves at least that many" % V_MIN)
     ap.add_argument("--v-trim-max", type=int, default=8)
     ap.add_argument("--j-trim-max", type=int, default=10)
     ap.add_argument("--n-min", type=int, default=0)
@@ -155,7 +193,7 @@ def main(argv=None):
         ap.error("at most 99999999 reads")
     tail = args.tail if args.tail is not None else (0 if args.clean_headers else CLEAN_TRIM)
     opts = Options(args.v_trim_max, args.j_trim_max, args.n_min, args.n_max, args.error_rate,
-                   tail, args.seed, args.experiment)
+                   tail, args.seed, args.experiment, args.indel_rate, args.v_min)
     try:
         v_genes = germline.load_v_genes(args.v_fasta, args.v_translate)
         j_genes = germline.load_j_genes(args.j_fasta, args.j_translate)

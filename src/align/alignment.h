@@ -19,8 +19,8 @@ struct Scoring {
   int Of(char op) const;
 };
 // The V tolerates more mismatches than the short J, as IgBLAST's defaults do.
-constexpr Scoring kVScoring{1, -1, 5, 2};
-constexpr Scoring kJScoring{1, -2, 5, 2};
+constexpr Scoring kVScoring{1, -1, 3, 1};
+constexpr Scoring kJScoring{1, -2, 3, 1};
 
 int ScoreOps(std::string_view ops, const Scoring& sc);
 

@@ -42,6 +42,9 @@ Extension::Result Extension::Extend(std::string_view germ, std::string_view read
   for (int i = 0; i <= n; ++i) {
     const int lo = std::max(0, i - kBand);
     const int hi = std::min(m, i + kBand);
+    if (lo > hi) {
+      break;  // the read is used up: no later row is reachable
+    }
     // Cells just outside the band read as unreachable.
     if (lo > 0) {
       h_[at(i, lo - 1)] = e_[at(i, lo - 1)] = f_[at(i, lo - 1)] = kMinusInf;

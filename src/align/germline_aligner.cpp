@@ -147,20 +147,26 @@ void GermlineAligner::PickCandidates(int first_gene, int end_gene, int min_read_
   }
 }
 
-bool GermlineAligner::MainDiagonal(int gene, int min_read_pos, Hit& first, Hit& last) const {
-  // Majority vote: the diagonal of more than half the hits, if there is one.
-  int diag = 0;
-  int votes = 0;
+bool GermlineAligner::MainDiagonal(int gene, int min_read_pos, Hit& first, Hit& last) {
+  // The most frequent diagonal; indels split a gene's seeds over a few.
+  diagonals_.clear();
   for (const auto& h : hits_) {
-    if (h.gene != gene || h.read_pos < min_read_pos) {
-      continue;
+    if (h.gene == gene && h.read_pos >= min_read_pos) {
+      diagonals_.push_back(h.read_pos - h.germ_pos);
     }
-    const int d = h.read_pos - h.germ_pos;
-    if (votes == 0) {
-      diag = d;
-      votes = 1;
-    } else {
-      votes += d == diag ? 1 : -1;
+  }
+  if (diagonals_.empty()) {
+    return false;
+  }
+  std::sort(diagonals_.begin(), diagonals_.end());
+  int diag = diagonals_[0];
+  std::size_t best_run = 0;
+  for (std::size_t a = 0, b; a < diagonals_.size(); a = b) {
+    for (b = a; b < diagonals_.size() && diagonals_[b] == diagonals_[a]; ++b) {
+    }
+    if (b - a > best_run) {
+      best_run = b - a;
+      diag = diagonals_[a];
     }
   }
   bool any = false;

@@ -66,7 +66,7 @@ class GermlineAligner {
   bool AlignV(int gene, GeneAlignment& out);
   bool AlignJ(int gene, int read_floor, GeneAlignment& out);
   // The diagonal most hits of `gene` lie on, and the first and last of them.
-  bool MainDiagonal(int gene, int min_read_pos, Hit& first, Hit& last) const;
+  bool MainDiagonal(int gene, int min_read_pos, Hit& first, Hit& last);
   void Finish(GeneAlignment& a, const Scoring& sc) const;
   void FindJunction(ReadCall& call) const;
 
@@ -77,6 +77,7 @@ class GermlineAligner {
   std::string seq_;
   std::string rev_germ_, rev_read_;
   std::vector<Hit> hits_;
+  std::vector<int> diagonals_;
   std::vector<int> counts_;
   std::vector<Candidate> candidates_;
   GeneAlignment trial_;

@@ -19,8 +19,8 @@ WfaBody::WfaBody() {
   // gap 2 * open, extension 2 * extend + M).
   attr.affine_penalties.match = 0;
   attr.affine_penalties.mismatch = 4;
-  attr.affine_penalties.gap_opening = 10;
-  attr.affine_penalties.gap_extension = 5;
+  attr.affine_penalties.gap_opening = 6;
+  attr.affine_penalties.gap_extension = 3;
   attr.alignment_scope = compute_alignment;
   attr.alignment_form.span = alignment_endsfree;
   attr.heuristic.strategy = wf_heuristic_none;

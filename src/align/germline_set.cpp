@@ -11,7 +11,7 @@
 namespace norva::align {
 
 const char* const kNoGermlineHelp =
-    "--method align needs the IMGT germline files: give --germline DIR (or set NORVA_GERMLINE) "
+    "--method align and both need the IMGT germline files: give --germline DIR (or set NORVA_GERMLINE) "
     "with the V-REGION and J-REGION FASTA of IMGT/GENE-DB (e.g. mouse_TRAV.fasta, "
     "mouse_TRAJ.fasta) and their .translate anchor files; see data/README";
 

@@ -44,10 +44,11 @@ constexpr Command kClean = {
 constexpr Command kIdentify = {
     "identify",
     "norva identify IN -o OUT [--vdb FILE --jdb FILE] [--origin TEXT | --keep-origin] "
-    "[--airr FILE [--genes FILE]]",
+    "[--airr FILE [--genes FILE]] [--method motif|align|both [--germline DIR]]",
     "Find V, J and CDR3 of every clean record and write them into its header (menu option 2).",
     "  norva identify run1c.fa -o run1id.fa --keep-origin\n"
     "  norva identify run1c.fa -o run1id.fa --airr run1.airr.tsv\n"
+    "  norva identify run1c.fa -o run1id.fa --method both --germline imgt/ --airr run1.tsv\n"
     "  norva identify run1c.fa -o - --vdb my.vdb --jdb my.jdb | norva excel - -o table.txt"};
 constexpr Command kSubset = {
     "subset", "norva subset IN -o OUT --query TEXT",
@@ -72,7 +73,8 @@ constexpr Command kSet = {"set", "norva set IN [-o OUT]",
 constexpr Command kRun = {
     "run",
     "norva run RAW -o DIR [--contaminant SEQ] [--strand positive|negative] [--min N] [--max N] "
-    "[--origin TEXT] [--vdb FILE --jdb FILE] [--strain 1-4]",
+    "[--origin TEXT] [--vdb FILE --jdb FILE] [--strain 1-4] [--method motif|align|both "
+    "[--germline DIR]]",
     "Clean, identify, then write every table, all in DIR: clean.fa, the side files, "
     "identified.fa, names.txt, excel.txt, vj.txt, plain.txt, drask.set, airr.tsv, clones.tsv, "
     "report.html and report.json.",
@@ -123,6 +125,7 @@ struct Args {
   std::string origin;
   bool keep_origin = false;
   std::string strain = "4";
+  std::string method = "motif";
 };
 
 CLI::App* AddCommand(CLI::App& app, const Command& c, Args& a) {
@@ -162,6 +165,30 @@ void AddDatabaseOptions(CLI::App* sub, DatabaseArgs& db) {
 
 [[noreturn]] void Refuse(std::string line) {
   throw UsageError{std::move(line)};
+}
+
+void AddMethodOptions(CLI::App* sub, std::string& method, std::string& germline) {
+  sub->add_option("--method", method,
+                  "motif: the dialogs' search (default); align: germline alignment; both: "
+                  "the motif's header, the alignment's AIRR row and where they differ")
+      ->type_name("motif|align|both");
+  sub->add_option("--germline", germline,
+                  "IMGT germline files for align and both (default: $NORVA_GERMLINE, then "
+                  "PREFIX/share/norva/germline)")
+      ->type_name("DIR");
+}
+
+align::Method CheckMethod(const std::string& method) {
+  if (method == "motif") {
+    return align::Method::kMotif;
+  }
+  if (method == "align") {
+    return align::Method::kAlign;
+  }
+  if (method == "both") {
+    return align::Method::kBoth;
+  }
+  Refuse("--method " + method + ": the method is motif, align or both");
 }
 
 void CheckClean(CleanArgs& c, const Args& a, bool quiet) {
@@ -282,6 +309,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
                                            "Also write an AIRR Rearrangement TSV row per record");
   airr->type_name("FILE");
   identify->add_option("--genes", a.identify.genes, GenesHelp())->type_name("FILE")->needs(airr);
+  AddMethodOptions(identify, a.method, a.identify.germline);
 
   CLI::App* clones = AddCommand(app, kClones, a);
   clones->add_option("IN", a.clones.in, "Identified FASTA records")->required();
@@ -328,6 +356,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
   AddDatabaseOptions(run, a.run.db);
   run->add_option("--strain", a.strain, "Mouse strain of the Excel table, 1-4 (default 4)")
       ->type_name("1-4");
+  AddMethodOptions(run, a.method, a.run.germline);
 
   if (argc > 1 && argv[1][0] != '-' && CommandNamed(argv[1]) == nullptr) {
     throw UsageError{std::string(argv[1]) + ": no such command", true};
@@ -369,6 +398,11 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (a.keep_origin) {
       a.identify.origin = OriginChoice::kKeep;
     }
+    a.identify.method = CheckMethod(a.method);
+    if (a.identify.method != align::Method::kMotif) {
+      align::GermlineSet germline;
+      LoadGermline(a.identify.germline, germline);
+    }
     std::vector<std::string> outputs = {a.identify.out};
     if (!a.identify.airr.empty()) {
       outputs.push_back(a.identify.airr);
@@ -400,6 +434,11 @@ int Run(int argc, char** argv, const Command*& chosen) {
     CheckOrigin(a.origin, run->count("--origin") > 0, quiet, a.run.clean.origin,
                 a.run.clean.origin_text);
     a.run.strain = CheckStrain(a.strain);
+    a.run.method = CheckMethod(a.method);
+    if (a.run.method != align::Method::kMotif) {
+      align::GermlineSet germline;
+      LoadGermline(a.run.germline, germline);
+    }
     RefuseCollisions({a.run.raw}, WithReport(RunOutputs(a.run), a.common));
     RunStep(batch, a.run);
   } else {

@@ -1,5 +1,8 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "align/germline_set.h"
 
 #include "app/cli/databases.h"
 #include "app/cli/repertoire_steps.h"
@@ -21,12 +24,81 @@ std::string Count7(int32_t n) {
   return buf;
 }
 
+// The original names, one a line, read along with the records.
+class NameLines {
+ public:
+  explicit NameLines(const std::string& path) {
+    if (!path.empty()) {
+      source_.Open(path, file_, false);
+    }
+  }
+  std::string_view Next() {
+    if (!file_.IsOpen() || file_.Eof()) {
+      return {};
+    }
+    line_ = file_.ReadLine();
+    return line_;
+  }
+
+ private:
+  BatchInput source_;
+  InputFile file_;
+  std::string line_;
+};
+
+void SayCounts(BatchRun& run, const char* key, const IdentifyCounters& c) {
+  const struct {
+    const char* key;
+    const char* label;
+    int32_t count;
+  } lines[] = {
+      {"productive", "      Productive :", c.ProductiveCount},
+      {"unproductive", "    Unproductive :", c.SeqCount - c.ProductiveCount},
+      {"no_v", "      No V found :", c.NoVCount},
+      {"no_j", "      No J found :", c.NoJCount},
+      {"no_cys", " V Cys not found :", c.NoCysCount},
+      {"no_fgxg", "J FGXG not found :", c.NoFgxgCount},
+      {"out_of_frame", "    Out of Frame :", c.OutOfFrameCount},
+      {"term_codon", "     Term. Codon :", c.TermCodonCount},
+  };
+  run.Report().SetCount(key, "sequences", c.SeqCount);
+  run.Say("Finished the analysis of " + std::to_string(c.SeqCount) + " sequences.");
+  for (const auto& line : lines) {
+    run.Report().SetCount(key, line.key, line.count);
+    run.Say(line.label + Count7(line.count));
+  }
+}
+
 }  // namespace
+
+std::string GermlineDirFor(const std::string& option) {
+  const std::string dir = align::ResolveGermlineDir(option, std::getenv("NORVA_GERMLINE"),
+                                                    ShippedDatabaseDir() + "germline");
+  if (dir.empty()) {
+    throw UsageError{align::kNoGermlineHelp};
+  }
+  return dir;
+}
+
+void LoadGermline(const std::string& option, align::GermlineSet& set) {
+  const std::string dir = GermlineDirFor(option);
+  std::string error;
+  if (!align::LoadGermlineSet(dir, set, error)) {
+    throw UsageError{"--germline: " + error};
+  }
+}
 
 void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
   RunState& s = run.State();
   s.MenuKey = '2';
   LoadDatabases(s, a.db.vdb, a.db.jdb, run.Report(), run.Quiet());
+  const bool aligned = a.method != align::Method::kMotif;
+  align::GermlineSet germline;
+  if (aligned) {
+    LoadGermline(a.germline, germline);
+    run.Report().SetCount("germline", "v_genes", static_cast<int32_t>(germline.v.size()));
+    run.Report().SetCount("germline", "j_genes", static_cast<int32_t>(germline.j.size()));
+  }
 
   BatchInput in;
   run.OpenInput(in, a.in, s.InFile);
@@ -53,19 +125,32 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
   s.OriginName.Resize(8);
 
   run.CreateOutput("identified", a.out, s.OutFile);
+  NameLines names(a.names);
   IdentifyCounters c;
+  align::AlignedCounts counts;
   auto bar = run.Progress("identify", in);
+  const auto progress = [&](int32_t n) { bar->Update(n); };
   OutputFile airr;
-  repertoire::GeneNames names;
+  repertoire::GeneNames genes;
   if (!a.airr.empty()) {
-    LoadGeneNames(names, a.genes, a.db.vdb);
+    if (!aligned) {
+      LoadGeneNames(genes, a.genes, a.db.vdb);
+    }
     run.CreateOutput("airr", a.airr, airr);
   }
-  if (!a.airr.empty()) {
-    IdentifyRecordsWithAirr(
-        s, s.InFile, s.OutFile, c, [&](int32_t n) { bar->Update(n); }, names, airr);
+  if (aligned) {
+    if (has_header) {
+      align::IdentifyByAlignment(s, s.InFile, s.OutFile, a.airr.empty() ? nullptr : &airr,
+                                 a.method, germline, counts, progress,
+                                 [&](int64_t) { return names.Next(); });
+      c = counts.header;
+    } else if (!a.airr.empty()) {
+      align::WriteAlignedAirrTitle(airr, a.method, germline, s);
+    }
+  } else if (!a.airr.empty()) {
+    IdentifyRecordsWithAirr(s, s.InFile, s.OutFile, c, progress, genes, airr);
   } else if (has_header) {
-    IdentifyRecords(s, s.InFile, s.OutFile, c, [&](int32_t n) { bar->Update(n); });
+    IdentifyRecords(s, s.InFile, s.OutFile, c, progress);
   }
   bar->Clear();
   s.InFile.Close();
@@ -73,25 +158,14 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
   CommitOutputs(outputs);
 
   run.ReportInput(in);
-  const struct {
-    const char* key;
-    const char* label;
-    int32_t count;
-  } lines[] = {
-      {"productive", "      Productive :", c.ProductiveCount},
-      {"unproductive", "    Unproductive :", c.SeqCount - c.ProductiveCount},
-      {"no_v", "      No V found :", c.NoVCount},
-      {"no_j", "      No J found :", c.NoJCount},
-      {"no_cys", " V Cys not found :", c.NoCysCount},
-      {"no_fgxg", "J FGXG not found :", c.NoFgxgCount},
-      {"out_of_frame", "    Out of Frame :", c.OutOfFrameCount},
-      {"term_codon", "     Term. Codon :", c.TermCodonCount},
-  };
-  run.Report().SetCount("identify", "sequences", c.SeqCount);
-  run.Say("Finished the analysis of " + std::to_string(c.SeqCount) + " sequences.");
-  for (const auto& line : lines) {
-    run.Report().SetCount("identify", line.key, line.count);
-    run.Say(line.label + Count7(line.count));
+  SayCounts(run, "identify", c);
+  if (a.method == align::Method::kBoth) {
+    run.Report().SetCount("identify", "disagreements", counts.disagreements);
+    run.Report().SetCount("alignment", "sequences", counts.alignment.SeqCount);
+    run.Report().SetCount("alignment", "productive", counts.alignment.ProductiveCount);
+    run.Say("The alignment differs from the motif search on " +
+            std::to_string(counts.disagreements) + " sequences; productive by alignment: " +
+            std::to_string(counts.alignment.ProductiveCount) + ".");
   }
 }
 

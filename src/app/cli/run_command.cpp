@@ -48,7 +48,7 @@ std::vector<std::string> RunOutputs(const RunArgs& a) {
 }
 
 void RunStep(BatchRun& run, const RunArgs& a) {
-  const RunPaths p = PathsIn(a.dir);
+  RunPaths p = PathsIn(a.dir);
   std::error_code ec;
   std::filesystem::create_directories(a.dir, ec);
   if (ec || !std::filesystem::is_directory(a.dir)) {
@@ -65,6 +65,13 @@ void RunStep(BatchRun& run, const RunArgs& a) {
   // The clean-up wrote the label; identification writes the same one again.
   id.origin = a.clean.origin == OriginChoice::kGiven ? OriginChoice::kGiven : OriginChoice::kBlank;
   id.origin_text = a.clean.origin_text;
+  id.method = a.method;
+  id.germline = a.germline;
+  if (a.method != align::Method::kMotif) {
+    id.airr = p.airr;
+    id.names = p.names;
+    p.airr_written = true;
+  }
   IdentifyStep(run, id);
 
   TableArgs t;

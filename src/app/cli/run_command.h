@@ -13,6 +13,8 @@ struct RunArgs {
   CleanArgs clean;  // its in and out are set by the run
   DatabaseArgs db;
   char strain = '4';
+  align::Method method = align::Method::kMotif;
+  std::string germline;  // --germline DIR
 };
 
 // The files of a run in DIR, for the steps that follow the tables.
@@ -31,6 +33,9 @@ struct RunPaths {
   std::string clones;       // clones.tsv
   std::string report;       // report.html
   std::string report_json;  // report.json
+  // With --method align or both the identification wrote airr.tsv itself,
+  // from the alignment calls.
+  bool airr_written = false;
 };
 
 RunPaths PathsIn(const std::string& dir);

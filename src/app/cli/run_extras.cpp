@@ -49,15 +49,21 @@ void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& p) {
   if (int err = in.OpenHost(p.identified, ShownName(p.identified)); err != 0) {
     RaiseIoError(err, ShownName(p.identified));
   }
+  // With --method align or both the identification wrote the AIRR rows.
   OutputFile airr;
-  run.CreateOutput("airr", p.airr, airr);
+  if (!p.airr_written) {
+    run.CreateOutput("airr", p.airr, airr);
+  }
   const repertoire::PassResult r = repertoire::ReadAnnotatedInput(
-      s, in, names, {&airr, &clones, &report}, [&lines](int64_t) { return lines.Next(); });
+      s, in, names, {p.airr_written ? nullptr : &airr, &clones, &report},
+      [&lines](int64_t) { return lines.Next(); });
   in.Close();
   if (!r.Ok()) {
     throw ProgramExit{1, "norva: " + repertoire::NotAnnotatedMessage(ShownName(p.identified), r)};
   }
-  airr.Close();
+  if (airr.IsOpen()) {
+    airr.Close();
+  }
 
   OutputFile table;
   run.CreateOutput("clones", p.clones, table);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "align/aligned_identification.h"
 #include "app/cli/batch_run.h"
 
 namespace norva::cli {
@@ -40,6 +41,11 @@ struct IdentifyArgs {
   std::string origin_text;
   std::string airr;   // --airr FILE: an AIRR row per record too; empty for none
   std::string genes;  // --genes FILE: the labels' gene table
+  // --method: the dialogs' motif search, the germline alignment, or both
+  // (the header the motif's, the AIRR row the alignment's).
+  align::Method method = align::Method::kMotif;
+  std::string germline;  // --germline DIR; empty: $NORVA_GERMLINE, then the installed one
+  std::string names;     // the records' original names, one a line; empty for none
 };
 
 struct SubsetArgs {
@@ -62,6 +68,12 @@ std::vector<std::string> CleanOutputPaths(const CleanArgs& a);
 // The table's default name beside IN: "RUN1.FA" gives "RUN1.TXT".
 std::string DefaultTableName(const std::string& in);
 std::string DefaultSetName(const std::string& in);
+
+// The germline set of --method align or both: --germline, $NORVA_GERMLINE or
+// the installed one. A set that is missing or cannot be read is a usage
+// error, so a run checks it before it writes anything.
+std::string GermlineDirFor(const std::string& option);
+void LoadGermline(const std::string& option, align::GermlineSet& set);
 
 void CleanStep(BatchRun& run, const CleanArgs& a);
 void IdentifyStep(BatchRun& run, const IdentifyArgs& a);

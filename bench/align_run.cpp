@@ -137,20 +137,20 @@ int main(int argc, char** argv) {
     j_wrong += call.j.found() && !HasGene(set.j, call.j_ties, t.j_gene);
     const bool ends = call.junction_start + 1 == t.start && call.junction_end + 1 == t.end;
     ends_right += ends;
-    const bool jn = t.function == "O" ? ends && !call.in_frame
-                                      : ends && call.junction_aa == t.aa;
+    const bool jn = t.function == "O" ? ends && !call.in_frame : ends && call.junction_aa == t.aa;
     junction_right += jn;
     function_right += call.function == t.function[0];
     all_right += vr && jr && jn;
     if (show_misses && !(vr && jr && jn)) {
-      std::printf("miss %s truth %s %s %d-%d %s | call %s %s %d-%d %s v %d-%d g %d-%d %s j %d-%d g %d-%d %s\n",
-                  r.id.c_str(), t.v_gene.c_str(), t.j_gene.c_str(), t.start, t.end, t.aa.c_str(),
-                  call.v.found() ? set.v[static_cast<std::size_t>(call.v.gene)].gene.c_str() : "-",
-                  call.j.found() ? set.j[static_cast<std::size_t>(call.j.gene)].gene.c_str() : "-",
-                  call.junction_start + 1, call.junction_end + 1, call.junction_aa.c_str(),
-                  call.v.seq_start, call.v.seq_end, call.v.germ_start, call.v.germ_end,
-                  call.v.ops.c_str(), call.j.seq_start, call.j.seq_end, call.j.germ_start,
-                  call.j.germ_end, call.j.ops.c_str());
+      std::printf(
+          "miss %s truth %s %s %d-%d %s | call %s %s %d-%d %s v %d-%d g %d-%d %s j %d-%d g %d-%d "
+          "%s\n",
+          r.id.c_str(), t.v_gene.c_str(), t.j_gene.c_str(), t.start, t.end, t.aa.c_str(),
+          call.v.found() ? set.v[static_cast<std::size_t>(call.v.gene)].gene.c_str() : "-",
+          call.j.found() ? set.j[static_cast<std::size_t>(call.j.gene)].gene.c_str() : "-",
+          call.junction_start + 1, call.junction_end + 1, call.junction_aa.c_str(),
+          call.v.seq_start, call.v.seq_end, call.v.germ_start, call.v.germ_end, call.v.ops.c_str(),
+          call.j.seq_start, call.j.seq_end, call.j.germ_start, call.j.germ_end, call.j.ops.c_str());
     }
   }
   const double seconds = bench::BestSeconds(repeats, [&] {
@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
       aligner.Align(r.seq, call);
     }
   });
-  auto pct = [&](long k) { return n ? 100.0 * static_cast<double>(k) / static_cast<double>(n) : 0.0; };
+  auto pct = [&](long k) {
+    return n ? 100.0 * static_cast<double>(k) / static_cast<double>(n) : 0.0;
+  };
   std::printf("reads                          %ld\n", n);
   std::printf("V right (first call)           %7.3f%%  tied %.3f%%  wrong %.3f%%\n", pct(v_right),
               pct(v_tied), pct(v_wrong));

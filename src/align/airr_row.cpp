@@ -6,16 +6,39 @@ namespace norva::align {
 
 namespace {
 
-constexpr std::string_view kColumns[] = {
-    "sequence_id",      "sequence",        "rev_comp",         "productive",
-    "v_call",           "d_call",          "j_call",           "sequence_alignment",
-    "germline_alignment", "junction",      "junction_aa",      "v_cigar",
-    "d_cigar",          "j_cigar",         "locus",            "vj_in_frame",
-    "stop_codon",       "cdr3",            "cdr3_aa",          "junction_length",
-    "v_sequence_start", "v_sequence_end",  "v_germline_start", "v_germline_end",
-    "j_sequence_start", "j_sequence_end",  "j_germline_start", "j_germline_end",
-    "v_score",          "v_identity",      "j_score",          "j_identity",
-    "norva_function"};
+constexpr std::string_view kColumns[] = {"sequence_id",
+                                         "sequence",
+                                         "rev_comp",
+                                         "productive",
+                                         "v_call",
+                                         "d_call",
+                                         "j_call",
+                                         "sequence_alignment",
+                                         "germline_alignment",
+                                         "junction",
+                                         "junction_aa",
+                                         "v_cigar",
+                                         "d_cigar",
+                                         "j_cigar",
+                                         "locus",
+                                         "vj_in_frame",
+                                         "stop_codon",
+                                         "cdr3",
+                                         "cdr3_aa",
+                                         "junction_length",
+                                         "v_sequence_start",
+                                         "v_sequence_end",
+                                         "v_germline_start",
+                                         "v_germline_end",
+                                         "j_sequence_start",
+                                         "j_sequence_end",
+                                         "j_germline_start",
+                                         "j_germline_end",
+                                         "v_score",
+                                         "v_identity",
+                                         "j_score",
+                                         "j_identity",
+                                         "norva_function"};
 constexpr std::string_view kMotifColumns[] = {"norva_motif_v_call", "norva_motif_j_call",
                                               "norva_motif_function", "norva_disagreement"};
 
@@ -154,8 +177,8 @@ std::string AirrWriter::Disagreement(const ReadCall& call, const MotifCall& moti
   }
   const bool motif_junction = motif.cdr3_start > 0 && motif.cdr3_end > 0;
   if (motif_junction != call.junction_found() ||
-      (motif_junction && (motif.cdr3_start != call.junction_start + 1 ||
-                          motif.cdr3_end != call.junction_end + 1))) {
+      (motif_junction &&
+       (motif.cdr3_start != call.junction_start + 1 || motif.cdr3_end != call.junction_end + 1))) {
     add("junction");
   }
   if (motif.function != call.function) {

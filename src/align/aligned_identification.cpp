@@ -132,8 +132,8 @@ void IdentifyByAlignment(RunState& s, InputFile& in, OutputFile& out, OutputFile
     if (airr != nullptr) {
       std::string_view id = name ? name(n) : std::string_view();
       if (id.empty()) {
-        id = TrimRight(header::Field(s.CurHeader.View(), header::kExperimentPos,
-                                     header::kNameCharsWidth));
+        id = TrimRight(
+            header::Field(s.CurHeader.View(), header::kExperimentPos, header::kNameCharsWidth));
       }
       writer.WriteRow(*airr, id, read, call, method == Method::kBoth ? &m : nullptr);
     }

@@ -19,8 +19,8 @@ constexpr uint8_t kFOpened = 8;
 
 }  // namespace
 
-Extension::Result Extension::Extend(std::string_view germ, std::string_view read,
-                                    const Scoring& sc, Ops& ops) {
+Extension::Result Extension::Extend(std::string_view germ, std::string_view read, const Scoring& sc,
+                                    Ops& ops) {
   const int n = std::min(static_cast<int>(germ.size()), kMaxGerm);
   const int m = std::min(static_cast<int>(read.size()), n + kBand);
   const int cols = m + 1;
@@ -82,9 +82,9 @@ Extension::Result Extension::Extend(std::string_view germ, std::string_view read
       int32_t h = kMinusInf;
       uint8_t src = kFromDiag;
       if (i > 0 && j > 0) {
-        const bool same = germ[static_cast<std::size_t>(i - 1)] ==
-                              read[static_cast<std::size_t>(j - 1)] &&
-                          germ[static_cast<std::size_t>(i - 1)] != 'N';
+        const bool same =
+            germ[static_cast<std::size_t>(i - 1)] == read[static_cast<std::size_t>(j - 1)] &&
+            germ[static_cast<std::size_t>(i - 1)] != 'N';
         h = h_[at(i - 1, j - 1)] + (same ? sc.Match : sc.Mismatch);
       }
       if (e > h) {
@@ -116,9 +116,9 @@ Extension::Result Extension::Extend(std::string_view germ, std::string_view read
     if (state == kFromDiag) {
       const uint8_t src = t & kSourceMask;
       if (src == kFromDiag) {
-        const bool same = germ[static_cast<std::size_t>(i - 1)] ==
-                              read[static_cast<std::size_t>(j - 1)] &&
-                          germ[static_cast<std::size_t>(i - 1)] != 'N';
+        const bool same =
+            germ[static_cast<std::size_t>(i - 1)] == read[static_cast<std::size_t>(j - 1)] &&
+            germ[static_cast<std::size_t>(i - 1)] != 'N';
         reversed_ += same ? '=' : 'X';
         --i;
         --j;

@@ -235,8 +235,7 @@ bool GermlineAligner::AlignV(int gene, GeneAlignment& out) {
   const int germ_at = out.germ_start + span.germ_used;
   const int read_at = out.seq_start + span.read_used;
   const auto tail = ext_.Extend(std::string_view(g).substr(static_cast<std::size_t>(germ_at)),
-                                read.substr(static_cast<std::size_t>(read_at)), kVScoring,
-                                out.ops);
+                                read.substr(static_cast<std::size_t>(read_at)), kVScoring, out.ops);
   out.germ_end = germ_at + tail.germ_used;
   out.seq_end = read_at + tail.read_used;
   ClipStart(out, kVScoring);
@@ -253,8 +252,8 @@ bool GermlineAligner::AlignJ(int gene, int read_floor, GeneAlignment& out) {
   const std::string& g = set_.j[static_cast<std::size_t>(gene)].seq;
   const std::string_view read(seq_);
   const int plen = static_cast<int>(g.size()) - first.germ_pos;
-  const int tlen = std::min(static_cast<int>(read.size()) - first.read_pos,
-                            plen + 2 * kDiagonalSlack);
+  const int tlen =
+      std::min(static_cast<int>(read.size()) - first.read_pos, plen + 2 * kDiagonalSlack);
   WfaBody::Ends ends;
   ends.germ_end = plen;  // the read may end inside the J
   ends.read_end = tlen;  // or go on past it
@@ -295,8 +294,7 @@ void GermlineAligner::FindJunction(ReadCall& call) const {
     call.junction_start = call.v.ReadPosOf(set_.v[static_cast<std::size_t>(call.v.gene)].anchor);
   }
   if (call.j.found()) {
-    call.junction_end =
-        call.j.ReadPosOf(set_.j[static_cast<std::size_t>(call.j.gene)].anchor + 2);
+    call.junction_end = call.j.ReadPosOf(set_.j[static_cast<std::size_t>(call.j.gene)].anchor + 2);
   }
   if (!call.v.found() || !call.j.found() || !call.junction_found()) {
     call.function = 'U';

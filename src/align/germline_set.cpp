@@ -11,7 +11,8 @@
 namespace norva::align {
 
 const char* const kNoGermlineHelp =
-    "--method align and both need the IMGT germline files: give --germline DIR (or set NORVA_GERMLINE) "
+    "--method align and both need the IMGT germline files: give --germline DIR (or set "
+    "NORVA_GERMLINE) "
     "with the V-REGION and J-REGION FASTA of IMGT/GENE-DB (e.g. mouse_TRAV.fasta, "
     "mouse_TRAJ.fasta) and their .translate anchor files; see data/README";
 
@@ -177,8 +178,8 @@ bool ReadGenes(const std::string& fasta, const std::string& translate, bool is_v
             ? Translate(std::string_view(g.seq).substr(static_cast<std::size_t>(g.anchor), 3))
             : std::string();
     if (is_v ? aa != "C" : (aa != "F" && aa != "W")) {
-      error = fasta + ": " + g.allele + " has no " + (is_v ? "Cys" : "Phe/Trp") +
-              " codon where " + translate + " puts it";
+      error = fasta + ": " + g.allele + " has no " + (is_v ? "Cys" : "Phe/Trp") + " codon where " +
+              translate + " puts it";
       return false;
     }
     genes.push_back(std::move(g));

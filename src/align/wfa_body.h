@@ -35,8 +35,7 @@ class WfaBody {
 
   // Appends the aligned columns (free ends dropped) to `ops`; false when the
   // aligner gave up.
-  bool Align(std::string_view germ, std::string_view read, const Ends& ends, Ops& ops,
-             Span& span);
+  bool Align(std::string_view germ, std::string_view read, const Ends& ends, Ops& ops, Span& span);
 
  private:
   _wavefront_aligner_t* wf_;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "align/germline_set.h"
-
 #include "app/cli/databases.h"
 #include "app/cli/repertoire_steps.h"
 #include "app/cli/steps.h"
@@ -140,9 +139,8 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
   }
   if (aligned) {
     if (has_header) {
-      align::IdentifyByAlignment(s, s.InFile, s.OutFile, a.airr.empty() ? nullptr : &airr,
-                                 a.method, germline, counts, progress,
-                                 [&](int64_t) { return names.Next(); });
+      align::IdentifyByAlignment(s, s.InFile, s.OutFile, a.airr.empty() ? nullptr : &airr, a.method,
+                                 germline, counts, progress, [&](int64_t) { return names.Next(); });
       c = counts.header;
     } else if (!a.airr.empty()) {
       align::WriteAlignedAirrTitle(airr, a.method, germline, s);

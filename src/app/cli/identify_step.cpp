@@ -71,8 +71,8 @@ void SayCounts(BatchRun& run, const char* key, const IdentifyCounters& c) {
 }  // namespace
 
 std::string GermlineDirFor(const std::string& option) {
-  const std::string dir = align::ResolveGermlineDir(option, std::getenv("NORVA_GERMLINE"),
-                                                    ShippedDatabaseDir() + "germline");
+  std::string dir = align::ResolveGermlineDir(option, std::getenv("NORVA_GERMLINE"),
+                                              ShippedDatabaseDir() + "germline");
   if (dir.empty()) {
     throw UsageError{align::kNoGermlineHelp};
   }

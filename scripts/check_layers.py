@@ -20,7 +20,7 @@ LAYERS = [
     ["picker"],
     ["reference"],
     ["identify"],
-    ["cleanup", "subset", "exports", "repertoire"],
+    ["cleanup", "subset", "exports", "repertoire", "align"],
     ["app"],
 ]
 RANK = {name: row for row, names in enumerate(LAYERS) for name in names}

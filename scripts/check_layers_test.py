@@ -48,12 +48,12 @@ class CheckLayers(unittest.TestCase):
             "identify/forgotten.cpp": "",
             "cleanup/CMakeLists.txt": "file(GLOB S *.cpp)\nnorva_layer(norva_cleanup SOURCES ${S})\n",
             "cleanup/trim.cpp": '#include "subset/query.h"\n#include <ncurses.h>\n#include "trim.h"\n',
-            "align/x.h": "",
+            "stray/x.h": "",
         })
         code, faults = run_on(tree)
         self.assertEqual(code, 1)
         self.assertEqual(sorted(faults), sorted([
-            "align/x.h: directory align/ is in no layer",
+            "stray/x.h: directory stray/ is in no layer",
             'shell/record.cpp:2: includes "identify/gene.h" of a layer above or beside shell/',
             "shell/CMakeLists.txt: norva_shell uses norva_identify, a layer above or beside shell/",
             "identify/forgotten.cpp: in no CMakeLists.txt source list",

@@ -130,12 +130,12 @@ TEST(RepertoireReport, ThePageShowsTheNumbersOfTheJson) {
           " aa: " + std::to_string(l["count"].get<int64_t>()));
   }
   ASSERT_EQ(j["clonotypes"]["top"].size(), 20u);
-  const std::vector<Clone> sorted = report.Clones().Sorted();
+  const std::vector<const Clone*> sorted = report.Clones().Sorted();
   for (std::size_t i = 0; i < 20; ++i) {
     const auto& c = j["clonotypes"]["top"][i];
-    EXPECT_EQ(c["cdr3nt"], sorted[i].Nt);
-    EXPECT_EQ(c["count"], sorted[i].Count);
-    EXPECT_NE(html.find("<td class=\"seq\">" + sorted[i].Nt + "</td>"), std::string::npos);
+    EXPECT_EQ(c["cdr3nt"], sorted[i]->Nt);
+    EXPECT_EQ(c["count"], sorted[i]->Count);
+    EXPECT_NE(html.find("<td class=\"seq\">" + sorted[i]->Nt + "</td>"), std::string::npos);
   }
   EXPECT_EQ(html.find("<script"), std::string::npos) << "nothing to run";
   EXPECT_EQ(html.find("http"), std::string::npos) << "nothing to fetch";

@@ -42,32 +42,38 @@ void CloneTable::Add(const Rearrangement& r) {
   }
 }
 
-std::vector<Clone> CloneTable::Sorted() const {
-  std::vector<Clone> out;
+std::vector<const Clone*> CloneTable::Sorted(std::size_t limit) const {
+  std::vector<const Clone*> out;
   out.reserve(clones_.size());
   for (const auto& [key, g] : clones_) {
-    Clone c = g.clone;
     if (key_ == CloneKey::kAminoAcids) {
       // The commonest coding; of equal ones the first in sort order.
       int64_t best = -1;
       for (const auto& [nt, n] : g.nt_counts) {
-        if (n > best || (n == best && nt < c.Nt)) {
+        if (n > best || (n == best && nt < g.clone.Nt)) {
           best = n;
-          c.Nt = nt;
+          g.clone.Nt = nt;
         }
       }
     }
-    out.push_back(std::move(c));
+    out.push_back(&g.clone);
   }
   const bool by_aa = key_ == CloneKey::kAminoAcids;
-  std::sort(out.begin(), out.end(), [by_aa](const Clone& a, const Clone& b) {
-    if (a.Count != b.Count) {
-      return a.Count > b.Count;
+  auto before = [by_aa](const Clone* a, const Clone* b) {
+    if (a->Count != b->Count) {
+      return a->Count > b->Count;
     }
-    const std::string& ka = by_aa ? a.Aa : a.Nt;
-    const std::string& kb = by_aa ? b.Aa : b.Nt;
-    return std::tie(ka, a.V, a.J) < std::tie(kb, b.V, b.J);
-  });
+    const std::string& ka = by_aa ? a->Aa : a->Nt;
+    const std::string& kb = by_aa ? b->Aa : b->Nt;
+    return std::tie(ka, a->V, a->J) < std::tie(kb, b->V, b->J);
+  };
+  if (limit < out.size()) {
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(limit), out.end(),
+                      before);
+    out.resize(limit);
+  } else {
+    std::sort(out.begin(), out.end(), before);
+  }
   return out;
 }
 
@@ -78,9 +84,10 @@ std::string FormatFrequency(int64_t count, int64_t total) {
   return buf;
 }
 
-void WriteCloneTable(OutputFile& out, const std::vector<Clone>& clones, int64_t total) {
+void WriteCloneTable(OutputFile& out, const std::vector<const Clone*>& clones, int64_t total) {
   out.Write("count\tfrequency\tcdr3nt\tcdr3aa\tv\td\tj\n");
-  for (const Clone& c : clones) {
+  for (const Clone* clone : clones) {
+    const Clone& c = *clone;
     WriteTsvNumber(out, c.Count);
     WriteTab(out);
     out.Write(FormatFrequency(c.Count, total));

@@ -5,6 +5,7 @@
 // The cdr3 columns hold the IMGT junction, as VDJtools' do. The table grows
 // with the distinct clonotypes only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ class CloneTable {
   void Add(const Rearrangement& r);
   int64_t Total() const { return total_; }
   std::size_t Size() const { return clones_.size(); }
-  // Largest first; equal counts by junction, then V, then J.
-  std::vector<Clone> Sorted() const;
+  // Largest first; equal counts by junction, then V, then J. At most `limit`,
+  // valid while the table is unchanged.
+  std::vector<const Clone*> Sorted(std::size_t limit = SIZE_MAX) const;
 
  private:
   struct Hash {
@@ -43,7 +45,8 @@ class CloneTable {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   struct Group {
-    Clone clone;
+    // Its Nt, with kAminoAcids, is chosen when the table is sorted.
+    mutable Clone clone;
     // kAminoAcids only: reads per nucleotide junction.
     std::unordered_map<std::string, int64_t, Hash, std::equal_to<>> nt_counts;
   };
@@ -54,7 +57,7 @@ class CloneTable {
   std::unordered_map<std::string, Group, Hash, std::equal_to<>> clones_;
 };
 
-void WriteCloneTable(OutputFile& out, const std::vector<Clone>& clones, int64_t total);
+void WriteCloneTable(OutputFile& out, const std::vector<const Clone*>& clones, int64_t total);
 // The frequency as the table writes it, shared with the report.
 std::string FormatFrequency(int64_t count, int64_t total);
 

@@ -180,9 +180,9 @@ std::string RepertoireReport::Json(std::string_view title) const {
   }
   j["cdr3_length"] = lengths;
   ordered_json top = ordered_json::array();
-  const std::vector<Clone> sorted = clones_.Sorted();
-  for (std::size_t i = 0; i < sorted.size() && i < static_cast<std::size_t>(kTopClonotypes); ++i) {
-    const Clone& c = sorted[i];
+  const std::vector<const Clone*> top_clones = clones_.Sorted(kTopClonotypes);
+  for (std::size_t i = 0; i < top_clones.size(); ++i) {
+    const Clone& c = *top_clones[i];
     top.push_back({{"rank", i + 1},
                    {"count", c.Count},
                    {"frequency", std::stod(FormatFrequency(c.Count, clones_.Total()))},

@@ -210,13 +210,13 @@ void Spectrum(std::string& out, const RepertoireReport& r) {
 }
 
 void TopTable(std::string& out, const RepertoireReport& r) {
-  const std::vector<Clone> sorted = r.Clones().Sorted();
+  const std::vector<const Clone*> sorted = r.Clones().Sorted(kTopClonotypes);
   out +=
       "<table id=\"top-clonotypes-table\">\n<thead><tr><th>#</th><th>count</th>"
       "<th>frequency</th><th>junction (nt)</th><th>junction (aa)</th><th>V</th><th>J</th>"
       "</tr></thead>\n<tbody>\n";
-  for (std::size_t i = 0; i < sorted.size() && i < static_cast<std::size_t>(kTopClonotypes); ++i) {
-    const Clone& c = sorted[i];
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const Clone& c = *sorted[i];
     out += "<tr><td>" + std::to_string(i + 1) + "</td><td class=\"count\">";
     Number(out, c.Count);
     out += "</td><td>" + FormatFrequency(c.Count, r.Clones().Total()) + "</td><td class=\"seq\">";

@@ -5,6 +5,16 @@
 namespace norva::repertoire {
 
 void WriteTsvValue(OutputFile& out, std::string_view value) {
+  // One pass the compiler can vectorise: anything from tab to CR is a
+  // candidate, and only then is the value taken apart.
+  bool suspect = false;
+  for (char c : value) {
+    suspect |= static_cast<unsigned char>(static_cast<unsigned char>(c) - '\t') <= '\r' - '\t';
+  }
+  if (!suspect) {
+    out.Write(value);
+    return;
+  }
   constexpr std::string_view kBreaks("\t\r\n", 3);
   std::size_t from = 0;
   for (std::size_t at = value.find_first_of(kBreaks); at != std::string_view::npos;

@@ -12,29 +12,11 @@
 namespace norva {
 namespace {
 
+using test::AtMenu;
+using test::Fixture;
 using test::Rig;
+using test::Rows;
 using test::ScreenWith;
-
-std::string Fixture(std::string_view dir, std::string_view name) {
-  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/" + std::string(dir) + "/" +
-                            std::string(name));
-}
-
-// The rows of a screen text, trailing blanks dropped.
-std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t nl = screen.find('\n', start);
-    std::string row = screen.substr(start, nl == std::string::npos ? nl : nl - start);
-    row.erase(row.find_last_not_of(' ') + 1);
-    rows.push_back(row);
-    if (nl == std::string::npos) {
-      return rows;
-    }
-    start = nl + 1;
-  }
-}
 
 // Expects `want` on consecutive rows, from the first row that equals want[0].
 void ExpectRows(const std::vector<std::string>& rows, const std::vector<std::string>& want) {
@@ -46,20 +28,12 @@ void ExpectRows(const std::vector<std::string>& rows, const std::vector<std::str
   }
 }
 
-// A rig at the menu: working directory C:\WORK, chain 1.
-void AtMenu(Rig& rig) {
-  ResetRunState(*rig.m, *rig.s);  // consumes the title's Enter
-  rig.s->WorkDir = "C:\\WORK\\";
-  rig.s->ChainChoice = '1';
-  rig.s->CleanTrim = 25;
-}
-
 TEST(CleanUpDialog, WholeRunThroughTheProgramMatchesTheHandBuiltFiles) {
   Rig rig("WORK");
-  const std::string raw = Fixture("cleanup", "RUN1.FA");
+  const std::string raw = Fixture("cleanup/RUN1.FA");
   rig.dir.Write("WORK/RUN1.FA", raw);
-  rig.dir.Write("WORK/ALPHA.VDB", Fixture("reference/WORK", "ALPHA.VDB"));
-  rig.dir.Write("WORK/ALPHA.JDB", Fixture("reference/WORK", "ALPHA.JDB"));
+  rig.dir.Write("WORK/ALPHA.VDB", Fixture("reference/WORK/ALPHA.VDB"));
+  rig.dir.Write("WORK/ALPHA.JDB", Fixture("reference/WORK/ALPHA.JDB"));
   rig.keys.RecordWaits(true);
   rig.keys.Enter();                                   // title
   rig.keys.Enter().Enter();                           // working directory: C:\WORK as it is
@@ -85,7 +59,8 @@ TEST(CleanUpDialog, WholeRunThroughTheProgramMatchesTheHandBuiltFiles) {
   EXPECT_TRUE(rig.keys.ScriptEmpty());
 
   for (const char* name : {"RUN1C.FA", "ShortSeq.fa", "LongSeq.fa", "ContmSeq.fa"}) {
-    EXPECT_EQ(rig.dir.Read(std::string("WORK/") + name), Fixture("cleanup", name)) << name;
+    EXPECT_EQ(rig.dir.Read(std::string("WORK/") + name), Fixture(std::string("cleanup/") + name))
+        << name;
   }
   EXPECT_EQ(rig.dir.Read("WORK/RUN1.FA"), raw) << "the input is untouched";
   EXPECT_EQ(rig.dir.List("WORK"),
@@ -175,7 +150,6 @@ TEST(CleanUpDialog, WholeRunThroughTheProgramMatchesTheHandBuiltFiles) {
 
 TEST(CleanUpDialog, EscAtTheFirstPromptReturnsAtOnce) {
   Rig rig("WORK");
-  rig.keys.Enter();
   AtMenu(rig);
   rig.keys.Type("q").Esc();
   CleanUpSequences(*rig.m, *rig.s);
@@ -198,7 +172,6 @@ TEST(CleanUpDialog, NoLimitsAndPositiveStrandWriteNoEmptyLineBeforeTheirMessage)
   Rig rig("WORK");
   rig.dir.Write("WORK/RUN1.FA", ">a\r\nACGT\r\n");
   rig.keys.RecordWaits(true);
-  rig.keys.Enter();
   AtMenu(rig);
   ToTheName(rig);
   rig.keys.Type("out\n1").Enter();
@@ -233,7 +206,6 @@ TEST(CleanUpDialog, EscInTheNameDialogCreatesNothing) {
   Rig rig("WORK");
   rig.dir.Write("WORK/RUN1.FA", ">a\r\nACGT\r\n");
   rig.dir.Write("WORK/ShortSeq.fa", "old short\r\n");
-  rig.keys.Enter();
   AtMenu(rig);
   ToTheName(rig, "ACGT");
   rig.keys.Esc();
@@ -246,7 +218,6 @@ TEST(CleanUpDialog, EscInTheNameDialogCreatesNothing) {
 
 TEST(CleanUpDialog, NoFileChosenReturnsBeforeAnythingIsOpened) {
   Rig rig("WORK");
-  rig.keys.Enter();
   AtMenu(rig);
   rig.keys.Enter().Enter().Enter();  // go on, load, This.Dir.OK; no .FA file to pick
   CleanUpSequences(*rig.m, *rig.s);
@@ -270,7 +241,6 @@ TEST(CleanUpDialog, SideFileRules) {
     rig.dir.Write("WORK/ShortSeq.fa", "old short\r\n");
     rig.dir.Write("WORK/LongSeq.fa", "old long\r\n");
     rig.dir.Write("WORK/ContmSeq.fa", "old contaminated\r\n");
-    rig.keys.Enter();
     AtMenu(rig);
     rig.keys.Enter().Enter().Enter();
     rig.keys.Down().Down().Enter();  // CONTMSEQ, LONGSEQ, RUN1, SHORTSEQ: the third
@@ -294,7 +264,6 @@ TEST(CleanUpDialog, SideFileRules) {
 TEST(CleanUpDialog, ContaminantNamedCleanFileOnlyRefusedWhenWritten) {
   Rig rig("WORK");
   rig.dir.Write("WORK/RUN1.FA", ">a\r\nACGT\r\n");
-  rig.keys.Enter();
   AtMenu(rig);
   ToTheName(rig);
   rig.keys.Type("contmseq\n1").Enter();
@@ -308,7 +277,6 @@ TEST(CleanUpDialog, InputAsItsOwnOutputAndASideFileAsInput) {
   // cleaned again: outputs replace their targets only at the end.
   Rig rig("WORK");
   rig.dir.Write("WORK/RUN1.FA", ">a\r\nAC\r\n>b\r\n" + std::string(30, 'A') + "\r\n");
-  rig.keys.Enter();
   AtMenu(rig);
   rig.keys.Enter().Enter().Enter().Enter();
   rig.keys.Enter().Type("y10\n9999\n").Enter();
@@ -335,7 +303,6 @@ TEST(CleanUpDialog, InputWithoutHeaderWritesEmptyFiles) {
   Rig rig("WORK");
   rig.dir.Write("WORK/RUN1.FA", "ACGT\nACGT\n");
   rig.keys.RecordWaits(true);
-  rig.keys.Enter();
   AtMenu(rig);
   ToTheName(rig);
   rig.keys.Type("out\n1").Enter();
@@ -355,7 +322,6 @@ TEST(CleanUpDialog, ProgressFigureAtTheRememberedPlace) {
   }
   rig.dir.Write("WORK/RUN1.FA", raw);
   rig.keys.RecordWaits(true);
-  rig.keys.Enter();
   AtMenu(rig);
   ToTheName(rig);
   rig.keys.Type("out\n1").Enter();

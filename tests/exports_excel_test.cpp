@@ -10,6 +10,7 @@
 namespace norva {
 namespace {
 
+using test::AtMenu;
 using test::Fixture;
 using test::Rig;
 using test::RunMenuKey;
@@ -198,16 +199,9 @@ TEST(ExcelTable, OutputNames) {
   }
 }
 
-// A rig at the menu with C:\\WORK as the working directory and the input in it.
-void AtMenu(Rig& rig) {
-  rig.s->WorkDir = "C:\\WORK\\";
-  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
-  rig.keys.RecordWaits(true);
-}
-
 TEST(ExcelDialog, WholeRunMatchesTheHandBuiltTable) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   rig.dir.Write("WORK/ANNOT.TXT", "an older table");
   rig.keys.Key('4');
   rig.keys.Esc().Enter();   // choose the input: only Enter

@@ -10,6 +10,7 @@
 namespace norva {
 namespace {
 
+using test::AtMenu;
 using test::Fixture;
 using test::Rig;
 using test::RunMenuKey;
@@ -149,16 +150,9 @@ TEST(SetFile, LinesOfEveryLengthAndLineEnd) {
   }
 }
 
-// A rig at the menu with C:\\WORK as the working directory and the input in it.
-void AtMenu(Rig& rig) {
-  rig.s->WorkDir = "C:\\WORK\\";
-  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
-  rig.keys.RecordWaits(true);
-}
-
 TEST(PlainTableDialog, WholeRunMatchesTheHandBuiltTable) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   rig.keys.Key('X');
   rig.keys.Key('x').Enter();  // choose the input: only Enter
   rig.keys.Enter();           // This.Dir.OK at C:\\WORK
@@ -171,7 +165,7 @@ TEST(PlainTableDialog, WholeRunMatchesTheHandBuiltTable) {
 
 TEST(SetFileDialog, WholeRunMatchesTheHandBuiltFile) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   rig.keys.Key('$');
   rig.keys.Key('a').Esc();    // the introduction goes on with Esc as well
   rig.keys.Key('a').Enter();  // choose the input: only Enter
@@ -193,7 +187,7 @@ TEST(SetFileDialog, WholeRunMatchesTheHandBuiltFile) {
 // its prompt.
 TEST(SetFileDialog, FileInPlaceAtTheSummary) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   rig.keys.Key('$').Enter().Enter().Enter();
   std::string waiting;
   try {

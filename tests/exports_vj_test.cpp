@@ -9,6 +9,7 @@
 namespace norva {
 namespace {
 
+using test::AtMenu;
 using test::Fixture;
 using test::Rig;
 using test::RunMenuKey;
@@ -153,16 +154,9 @@ TEST(VJTable, ShortNamesGiveShortLabels) {
   EXPECT_EQ(rig.dir.Read("OUT.TXT"), "V/J,\r\nA,0\r\nAV02,0\r\n");
 }
 
-// A rig at the menu with C:\\WORK as the working directory and the input in it.
-void AtMenu(Rig& rig) {
-  rig.s->WorkDir = "C:\\WORK\\";
-  rig.dir.Write("WORK/ANNOT.FA", Fixture("exports/ANNOT.FA"));
-  rig.keys.RecordWaits(true);
-}
-
 TEST(VJDialog, WholeRunMatchesTheHandBuiltTable) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   LoadTables(*rig.s, 3, 3);
   rig.dir.MakeDir("WORK/OUT");
   rig.keys.Key('5');
@@ -192,7 +186,7 @@ TEST(VJDialog, WholeRunMatchesTheHandBuiltTable) {
 // its prompt.
 TEST(VJDialog, TableInPlaceAtTheSummary) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   LoadTables(*rig.s, 3, 3);
   rig.keys.Key('5').Enter().Enter().Enter().Enter().Enter().Type("VJ").Enter();
   std::string waiting;
@@ -210,7 +204,7 @@ TEST(VJDialog, TableInPlaceAtTheSummary) {
 
 TEST(VJDialog, EscInTheOutputNameReturnsWithoutAFile) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   LoadTables(*rig.s, 3, 3);
   rig.keys.Key('5').Enter().Enter().Enter().Enter().Enter().Esc();
   RunMenuKey(rig);
@@ -221,7 +215,7 @@ TEST(VJDialog, EscInTheOutputNameReturnsWithoutAFile) {
 
 TEST(VJDialog, ProgressFigureInEightCharacters) {
   Rig rig("WORK");
-  AtMenu(rig);
+  AtMenu(rig, "exports/ANNOT.FA");
   LoadTables(*rig.s, 3, 12);
   std::string f;
   for (int i = 0; i < 2500; ++i) {

@@ -18,16 +18,12 @@
 namespace norva {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/identify/" + name);
-}
-
 // A rig at C:\WORK with the fixture databases and input, as after start-up.
 struct IdentifyRig {
   IdentifyRig() : rig("WORK") {
-    rig.dir.Write("WORK/TEST.VDB", Fixture("TEST.VDB"));
-    rig.dir.Write("WORK/TEST.JDB", Fixture("TEST.JDB"));
-    rig.dir.Write("WORK/IN.FA", Fixture("IN.FA"));
+    rig.dir.Write("WORK/TEST.VDB", test::Fixture("identify/TEST.VDB"));
+    rig.dir.Write("WORK/TEST.JDB", test::Fixture("identify/TEST.JDB"));
+    rig.dir.Write("WORK/IN.FA", test::Fixture("identify/IN.FA"));
     RunState& s = *rig.s;
     s.HeaderTemplate = kHeaderTemplate;
     s.WorkDir = "C:\\WORK\\";
@@ -56,8 +52,9 @@ TEST(IdentificationRun, ThroughTheDialogsByteForByte) {
   t.rig.keys.Enter();             // summary
   t.Run();
   EXPECT_TRUE(t.rig.keys.ScriptEmpty());
-  EXPECT_EQ(t.rig.dir.Read("WORK/OUT.FA"), Fixture("EXPECTED.FA"));
-  EXPECT_EQ(t.rig.dir.Read("WORK/IN.FA"), Fixture("IN.FA")) << "the input is untouched";
+  EXPECT_EQ(t.rig.dir.Read("WORK/OUT.FA"), test::Fixture("identify/EXPECTED.FA"));
+  EXPECT_EQ(t.rig.dir.Read("WORK/IN.FA"), test::Fixture("identify/IN.FA"))
+      << "the input is untouched";
   EXPECT_EQ(t.rig.s->OriginName.View(), "C57BL/6 ");
   EXPECT_EQ(t.rig.s->OutputName.View(), "OUT.FA");
   EXPECT_FALSE(t.rig.s->InFile.IsOpen());
@@ -144,7 +141,7 @@ TEST(IdentificationRun, InputChosenAsOutput) {
   t.rig.keys.Type("2C57BL/6\n").Enter();
   t.Run();
   EXPECT_TRUE(t.rig.keys.ScriptEmpty());
-  EXPECT_EQ(t.rig.dir.Read("WORK/IN.FA"), Fixture("EXPECTED.FA"));
+  EXPECT_EQ(t.rig.dir.Read("WORK/IN.FA"), test::Fixture("identify/EXPECTED.FA"));
   EXPECT_EQ(t.rig.dir.List("WORK"), "IN.FA TEST.JDB TEST.VDB") << "no temporary file left";
 }
 

@@ -14,25 +14,16 @@ namespace norva {
 namespace {
 
 using test::Rig;
+using test::Rows;
 
 const std::string kBar = "\xde";
 const std::string kDirPrompt = "Use \x18\x19\x1a\x1b and ENTER to Select Directory on this List.";
-
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
-    rows.push_back(screen.substr(start, nl - start));
-  }
-  rows.push_back(screen.substr(start));
-  return rows;
-}
 
 // The directory headings shown at each wait of a run, in order.
 std::vector<std::string> Headings(const Rig& rig) {
   std::vector<std::string> out;
   for (const std::string& screen : rig.keys.WaitScreens()) {
-    std::string first = Lines(screen)[0];
+    std::string first = Rows(screen)[0];
     if (out.empty() || out.back() != first) {
       out.push_back(first);
     }
@@ -258,7 +249,7 @@ TEST(ChooseDirectory, PromptAndCursorWhileBrowsing) {
   Text255 dir;
   ChooseDirectory(*rig.m, *rig.s, "", true, dir);
   EXPECT_EQ(dir.View(), "C:\\") << "the root reads as C:\\";
-  std::vector<std::string> shown = Lines(rig.keys.WaitScreens().at(0));
+  std::vector<std::string> shown = Rows(rig.keys.WaitScreens().at(0));
   EXPECT_EQ(shown[24], kDirPrompt);
   EXPECT_EQ(shown[1], "This.Dir.OK " + kBar);
 }
@@ -280,7 +271,7 @@ TEST(ChooseDirectory, OnlyThisDirOkWithoutTheFullMenu) {
   Text255 dir;
   ChooseDirectory(*rig.m, *rig.s, "", false, dir);
   EXPECT_EQ(dir.View(), "C:\\WORK\\DATA\\");
-  EXPECT_EQ(Lines(rig.keys.WaitScreens().at(0))[2], "DATA        " + kBar);
+  EXPECT_EQ(Rows(rig.keys.WaitScreens().at(0))[2], "DATA        " + kBar);
 }
 
 struct DriveCase {
@@ -324,7 +315,7 @@ TEST(ChooseDrive, TestsTheDriveAndAsksAgain) {
     rig.m->Write("left over");
     c.keys(rig.keys);
     EXPECT_EQ(ChooseDrive(*rig.m, *rig.s), c.result) << c.what;
-    std::vector<std::string> rows = Lines(rig.Screen());
+    std::vector<std::string> rows = Rows(rig.Screen());
     rows.resize(c.screen.size());
     EXPECT_EQ(rows, c.screen) << c.what;
     EXPECT_EQ(rig.Row(static_cast<int>(c.screen.size()) + 1), "") << c.what;

@@ -15,6 +15,7 @@ namespace norva {
 namespace {
 
 using test::Rig;
+using test::Rows;
 
 const std::string kArrows = "\x18\x19\x1a\x1b";
 const std::string kPickPrompt =
@@ -37,16 +38,6 @@ struct DelayWatch : ScriptedBackend {
     ScriptedBackend::Delay(ms);
   }
 };
-
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
-    rows.push_back(screen.substr(start, nl - start));
-  }
-  rows.push_back(screen.substr(start));
-  return rows;
-}
 
 bool Cleared(const Rig& rig) {
   return rig.Screen() == std::string(24, '\n');
@@ -194,7 +185,7 @@ TEST(PickFile, PicksOpensAndClears) {
     EXPECT_EQ(name.View(), c.name);
     EXPECT_TRUE(Cleared(rig));
     EXPECT_TRUE(rig.m->Screen().CursorVisible());
-    std::vector<std::string> shown = Lines(rig.keys.WaitScreens().at(0));
+    std::vector<std::string> shown = Rows(rig.keys.WaitScreens().at(0));
     EXPECT_EQ(shown[0], "Directory for: C:\\WORK\\*.FA");
     EXPECT_EQ(shown[1], "ABC     .FA \xde");
     EXPECT_EQ(shown[2], "LOE6C1~1.FA \xde");
@@ -234,7 +225,7 @@ TEST(PickFile, PromptOnTheLastRowOfA50LineScreen) {
   Text255 name;
   PickFile(*l.rig.m, *l.rig.s, "*.FA", name);
   EXPECT_EQ(name.View(), "ABC.FA");
-  EXPECT_EQ(Lines(l.rig.keys.WaitScreens().at(0)).at(49), kPickPrompt);
+  EXPECT_EQ(Rows(l.rig.keys.WaitScreens().at(0)).at(49), kPickPrompt);
 }
 
 struct EnterCase {
@@ -278,7 +269,7 @@ TEST(PickOrEnterFile, PassesAlternateBetweenListAndTyping) {
     EXPECT_EQ(rig.keys.BeepCount(), c.questions) << c.what;
     int questions = 0;
     for (const std::string& screen : rig.keys.WaitScreens()) {
-      std::vector<std::string> shown = Lines(screen);
+      std::vector<std::string> shown = Rows(screen);
       EXPECT_EQ(shown[23], kPickPrompt) << c.what;
       questions +=
           shown[24] == "Warning! File Exists! Enter <Y> to Accept or Any Other Key to Re-Do Name.";
@@ -327,7 +318,7 @@ TEST(PickOrEnterFile, AsksWheneverTheFileExistsListedOrNot) {
     EXPECT_EQ(rig.keys.BeepCount(), 1) << c.what;
     bool asked = false;
     for (const std::string& screen : rig.keys.WaitScreens()) {
-      asked |= Lines(screen)[24] ==
+      asked |= Rows(screen)[24] ==
                "Warning! File Exists! Enter <Y> to Accept or Any Other Key to Re-Do Name.";
     }
     EXPECT_TRUE(asked) << c.what;
@@ -370,10 +361,10 @@ TEST(PickOrEnterFile, ScreensAlongTheWay) {
   PickOrEnterFile(*rig.m, *rig.s, "*.FA", name, "FA");
   const auto& waits = watch.WaitScreens();
   ASSERT_EQ(waits.size(), 7u);
-  EXPECT_EQ(Lines(waits[0])[24], kOrEnterRow);
-  EXPECT_EQ(Lines(waits[3])[24], kOrEnter + "AB") << "typed at column 46";
-  EXPECT_EQ(Lines(waits[4])[24], kOrEnterRow) << "the arrow erased the typed text";
-  EXPECT_EQ(Lines(waits[6])[24], kOrEnterRow) << "the prompt is back after a refusal";
+  EXPECT_EQ(Rows(waits[0])[24], kOrEnterRow);
+  EXPECT_EQ(Rows(waits[3])[24], kOrEnter + "AB") << "typed at column 46";
+  EXPECT_EQ(Rows(waits[4])[24], kOrEnterRow) << "the arrow erased the typed text";
+  EXPECT_EQ(Rows(waits[6])[24], kOrEnterRow) << "the prompt is back after a refusal";
   EXPECT_EQ(name.View(), "");
   // No cell is lit while a name is typed, and back in the list the arrow
   // moves the highlight on from cell 1, never lighting a cell twice.
@@ -405,7 +396,7 @@ TEST(PickOrEnterFile, NothingListedOffersTypingOnly) {
   PickOrEnterFile(*rig.m, *rig.s, "*.FA", name, "FA");
   EXPECT_EQ(name.View(), "NEW.FA");
   EXPECT_EQ(rig.keys.BeepCount(), 1) << "the arrow is refused";
-  std::vector<std::string> shown = Lines(rig.keys.WaitScreens().at(0));
+  std::vector<std::string> shown = Rows(rig.keys.WaitScreens().at(0));
   EXPECT_EQ(shown[1], "No Matching Files in This Directory");
   EXPECT_EQ(shown[23], kPickPrompt);
   EXPECT_EQ(shown[24], kOrEnterRow);
@@ -425,11 +416,11 @@ TEST(PickNewFile, RefusesListedNamesForTwoSeconds) {
   EXPECT_EQ(watch.BeepCount(), 2);
   EXPECT_EQ(watch.Delays(), (std::vector<int>{2000, 2000}));
   ASSERT_EQ(watch.at_delays.size(), 2u);
-  EXPECT_EQ(Lines(watch.at_delays[0])[23], kNewPrompt.substr(0, 51) + "Not a NEW Filename!!");
+  EXPECT_EQ(Rows(watch.at_delays[0])[23], kNewPrompt.substr(0, 51) + "Not a NEW Filename!!");
   // After the pause the row is blank from column 52 and typing starts again there.
-  std::vector<std::string> after = Lines(watch.WaitScreens().at(5));
+  std::vector<std::string> after = Rows(watch.WaitScreens().at(5));
   EXPECT_EQ(after[23], kNewPrompt.substr(0, 51));
-  EXPECT_EQ(Lines(watch.WaitScreens().at(0))[23], kNewPrompt.substr(0, 51));
+  EXPECT_EQ(Rows(watch.WaitScreens().at(0))[23], kNewPrompt.substr(0, 51));
   EXPECT_EQ(kNewPrompt.size(), 52u);
   EXPECT_TRUE(Cleared(rig));
   EXPECT_TRUE(rig.m->Screen().CursorVisible());
@@ -446,7 +437,7 @@ TEST(PickNewFile, AFileThatExistsIsNoNewNameListedOrNot) {
     EXPECT_EQ(name.View(), "NEW.FA") << c.what;
     EXPECT_EQ(watch.BeepCount(), 1) << c.what;
     ASSERT_EQ(watch.at_delays.size(), 1u) << c.what;
-    EXPECT_EQ(Lines(watch.at_delays[0])[23], kNewPrompt.substr(0, 51) + "Not a NEW Filename!!")
+    EXPECT_EQ(Rows(watch.at_delays[0])[23], kNewPrompt.substr(0, 51) + "Not a NEW Filename!!")
         << c.what;
   }
 }

@@ -14,19 +14,14 @@ namespace {
 
 using test::Rig;
 
-std::string Fixture(std::string_view name) {
-  return test::ReadHostFile(test::SourceDir() + "/tests/fixtures/reference/WORK/" +
-                            std::string(name));
-}
-
 // A start-up disk: the program starts in C:\ and the databases lie in C:\WORK.
 void Disk(Rig& rig, bool with_v = true, bool with_j = true) {
   rig.dir.MakeDir("WORK");
   if (with_v) {
-    rig.dir.Write("WORK/ALPHA.VDB", Fixture("ALPHA.VDB"));
+    rig.dir.Write("WORK/ALPHA.VDB", test::Fixture("reference/WORK/ALPHA.VDB"));
   }
   if (with_j) {
-    rig.dir.Write("WORK/ALPHA.JDB", Fixture("ALPHA.JDB"));
+    rig.dir.Write("WORK/ALPHA.JDB", test::Fixture("reference/WORK/ALPHA.JDB"));
   }
   rig.dir.Write("WORK/README.TXT", "not a database");
 }
@@ -167,8 +162,8 @@ TEST(AskWorkDir, TheRootCanBeTheWorkingDirectory) {
 
 TEST(Loaders, SecondCallShowsNothingAndChangesNothing) {
   Rig rig("WORK");
-  rig.dir.Write("WORK/ALPHA.VDB", Fixture("ALPHA.VDB"));
-  rig.dir.Write("WORK/ALPHA.JDB", Fixture("ALPHA.JDB"));
+  rig.dir.Write("WORK/ALPHA.VDB", test::Fixture("reference/WORK/ALPHA.VDB"));
+  rig.dir.Write("WORK/ALPHA.JDB", test::Fixture("reference/WORK/ALPHA.JDB"));
   rig.keys.Enter().Enter().Enter().Enter();
   LoadVDatabase(*rig.m, *rig.s);
   LoadJDatabase(*rig.m, *rig.s);
@@ -184,7 +179,7 @@ TEST(Loaders, SecondCallShowsNothingAndChangesNothing) {
 
 TEST(Loaders, PromptTextsAndOnlyEnterGoesOn) {
   Rig rig("WORK");
-  rig.dir.Write("WORK/ALPHA.VDB", Fixture("ALPHA.VDB"));
+  rig.dir.Write("WORK/ALPHA.VDB", test::Fixture("reference/WORK/ALPHA.VDB"));
   rig.keys.RecordWaits(true);
   rig.keys.Esc().Type("a").Enter().Enter();
   rig.m->WriteLn("above");
@@ -212,7 +207,7 @@ TEST(Loaders, PromptTextsAndOnlyEnterGoesOn) {
 
 TEST(Loaders, EscInTheListIsNoDatabase) {
   Rig rig("WORK");
-  rig.dir.Write("WORK/ALPHA.VDB", Fixture("ALPHA.VDB"));
+  rig.dir.Write("WORK/ALPHA.VDB", test::Fixture("reference/WORK/ALPHA.VDB"));
   rig.keys.Enter().Esc();
   try {
     LoadVDatabase(*rig.m, *rig.s);

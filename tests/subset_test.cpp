@@ -13,6 +13,7 @@
 namespace norva {
 namespace {
 
+using test::AtMenu;
 using test::Fixture;
 using test::Rig;
 using test::RunMenuKey;
@@ -274,13 +275,6 @@ TEST(SubsetRun, ProgressEveryThousandRecords) {
   EXPECT_EQ(r.progress, (std::vector<int32_t>{1000, 2000}));
   EXPECT_EQ(r.counts.ReadCount, 2500);
   EXPECT_EQ(r.counts.WrittenCount, 750);
-}
-
-// A rig at the menu with C:\WORK as the working directory.
-void AtMenu(Rig& rig) {
-  rig.s->WorkDir = "C:\\WORK\\";
-  rig.s->HeaderTemplate = kHeaderTemplate;
-  rig.keys.RecordWaits(true);
 }
 
 TEST(SubsetDialog, WholeRunMatchesTheHandBuiltFile) {

@@ -105,6 +105,31 @@ const std::string* ScreenWith(const Rig& rig, std::string_view text) {
   return nullptr;
 }
 
+void AtMenu(Rig& rig, std::string_view fixture) {
+  RunState& s = *rig.s;
+  s.WorkDir = "C:\\WORK\\";
+  s.HeaderTemplate = kHeaderTemplate;
+  s.ChainChoice = '1';
+  s.VSearchSpan = 180;
+  s.JSearchSpan = 37;
+  s.CleanTrim = 25;
+  rig.keys.RecordWaits(true);
+  if (!fixture.empty()) {
+    const std::size_t slash = fixture.rfind('/');
+    rig.dir.Write("WORK/" + std::string(fixture.substr(slash + 1)), Fixture(fixture));
+  }
+}
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1) {
+    rows.push_back(screen.substr(start, nl - start));
+  }
+  rows.push_back(screen.substr(start));
+  return rows;
+}
+
 void RunMenuKey(Rig& rig) {
   MainMenu(*rig.m, *rig.s);
   if (!rig.s->QuitRequested) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_fs.h"
 #include "platform/machine.h"
@@ -51,8 +52,15 @@ struct Rig {
 // The first screen the program showed while waiting for a key that holds
 // `text` (the Rig must record waits); null when none did.
 const std::string* ScreenWith(const Rig& rig, std::string_view text);
+// The rig as start-up leaves it at the menu: C:\WORK\ the working directory,
+// chain 1 with its spans and trim, the blank header template, and the screen
+// recorded at every wait. A fixture (a path below tests/fixtures/) is copied
+// into C:\WORK under its own name.
+void AtMenu(Rig& rig, std::string_view fixture = {});
 // Runs the menu once and the operation its key chose.
 void RunMenuKey(Rig& rig);
+// The rows of a screen text as the screen gives it, row 1 first.
+std::vector<std::string> Rows(const std::string& screen);
 // A file below tests/fixtures/.
 std::string Fixture(std::string_view rel);
 

@@ -120,29 +120,8 @@ const char* SideFileNamed(std::string_view name, bool with_contam) {
   return nullptr;
 }
 
-}  // namespace
-
-void CleanUpSequences(Machine& m, RunState& s) {
-  m.ClrScr();
-  for (const char* line : kIntro) {
-    m.WriteLn(line);
-  }
-  m.WriteLn();
-  if (!AskEnterOrEsc(m, s, kContinueOrEsc)) {
-    return;
-  }
-  m.WriteLn();
-  m.WriteLn(kLoadMain);
-  WaitForEnter(m, s);
-
-  ChooseDirectory(m, s, s.WorkDir.View(), true, s.OpDir);
-  PickFile(m, s, s.OpDir.Str() + "*.FA", s.InputName);
-  if (s.InputName.empty()) {
-    return;
-  }
-  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
-
-  CleanOptions o;
+// Upper case A, C, G and T only; an empty line turns the filter off.
+void AskContaminant(Machine& m, CleanOptions& o) {
   m.WriteLn();
   m.WriteLn(kContamIntro1);
   m.WriteLn(kContamIntro2);
@@ -158,7 +137,9 @@ void CleanUpSequences(Machine& m, RunState& s) {
       break;
     }
   }
+}
 
+void AskStrand(Machine& m, CleanOptions& o) {
   m.WriteLn();
   m.WriteLn(kStrand1);
   m.WriteLn(kStrand2);
@@ -175,7 +156,9 @@ void CleanUpSequences(Machine& m, RunState& s) {
       break;
     }
   }
+}
 
+void AskLengths(Machine& m, CleanOptions& o) {
   m.WriteLn();
   m.WriteLn(kAskShortest);
   int n = 0;
@@ -202,27 +185,84 @@ void CleanUpSequences(Machine& m, RunState& s) {
     m.WriteLn();
     m.WriteLn("Sequences longer than " + std::to_string(o.MaxLen) + " bases will be removed");
   }
+}
 
-  const bool with_contam = !o.Contaminant.empty();
-  Text255 CleanName;
+// False when no name was given. A side file's name is refused, as the side
+// file would replace the clean file at the end of the run.
+bool AskCleanName(Machine& m, RunState& s, bool with_contam, Text255& CleanName) {
   for (;;) {
     m.WriteLn();
     m.WriteLn(kNameOutput);
     WaitForEnter(m, s);
     PickOrEnterFile(m, s, s.OpDir.Str() + "*.FA", CleanName, "FA");
     if (CleanName.empty()) {
-      // Nothing to write to: leave with nothing created.
-      s.InFile.Close();
-      return;
+      return false;
     }
-    // The side files would replace the clean file at the end of the run.
-    const char* side = SideFileNamed(CleanName.View(), with_contam);
-    if (side == nullptr) {
-      break;
+    if (SideFileNamed(CleanName.View(), with_contam) == nullptr) {
+      return true;
     }
     m.WriteLn();
     m.WriteLn(CleanName.Str() + kNameTaken);
     m.WriteLn(kChooseAnother);
+  }
+}
+
+void ShowSummary(Machine& m, RunState& s, const CleanCounts& c, const Text255& CleanName) {
+  m.WriteLn();
+  m.WriteLn();
+  m.WriteLn(kFinished + s.InputName.Str());
+  m.WriteLn();
+  m.WriteLn(kTotal + std::to_string(c.TotalCount));
+  m.WriteLn();
+  m.WriteLn(std::to_string(c.CleanCount) + kCleanAreIn + CleanName.Str());
+  if (c.ShortCount > 0) {
+    m.WriteLn(std::to_string(c.ShortCount) + kShortAreIn);
+  }
+  if (c.LongCount > 0) {
+    m.WriteLn(std::to_string(c.LongCount) + kLongAreIn);
+  }
+  if (c.ContamCount > 0) {
+    m.WriteLn(std::to_string(c.ContamCount) + kContamAreIn);
+  }
+  m.WriteLn(kBackUp);
+  m.WriteLn(kReturnToMenu);
+  WaitForEnter(m, s);
+  m.ClrScr();
+}
+
+}  // namespace
+
+void CleanUpSequences(Machine& m, RunState& s) {
+  m.ClrScr();
+  for (const char* line : kIntro) {
+    m.WriteLn(line);
+  }
+  m.WriteLn();
+  if (!AskEnterOrEsc(m, s, kContinueOrEsc)) {
+    return;
+  }
+  m.WriteLn();
+  m.WriteLn(kLoadMain);
+  WaitForEnter(m, s);
+
+  ChooseDirectory(m, s, s.WorkDir.View(), true, s.OpDir);
+  PickFile(m, s, s.OpDir.Str() + "*.FA", s.InputName);
+  if (s.InputName.empty()) {
+    return;
+  }
+  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
+
+  CleanOptions o;
+  AskContaminant(m, o);
+  AskStrand(m, o);
+  AskLengths(m, o);
+
+  const bool with_contam = !o.Contaminant.empty();
+  Text255 CleanName;
+  if (!AskCleanName(m, s, with_contam, CleanName)) {
+    // Nothing to write to: leave with nothing created.
+    s.InFile.Close();
+    return;
   }
   s.OutputName = CleanName;
   const std::string dir = s.OpDir.Str();
@@ -267,26 +307,7 @@ void CleanUpSequences(Machine& m, RunState& s) {
   OutputFile* const outputs[] = {&CleanFile, &ShortFile, &LongFile, &ContamFile};
   CommitOutputs(outputs);
 
-  m.WriteLn();
-  m.WriteLn();
-  m.WriteLn(kFinished + s.InputName.Str());
-  m.WriteLn();
-  m.WriteLn(kTotal + std::to_string(c.TotalCount));
-  m.WriteLn();
-  m.WriteLn(std::to_string(c.CleanCount) + kCleanAreIn + CleanName.Str());
-  if (c.ShortCount > 0) {
-    m.WriteLn(std::to_string(c.ShortCount) + kShortAreIn);
-  }
-  if (c.LongCount > 0) {
-    m.WriteLn(std::to_string(c.LongCount) + kLongAreIn);
-  }
-  if (c.ContamCount > 0) {
-    m.WriteLn(std::to_string(c.ContamCount) + kContamAreIn);
-  }
-  m.WriteLn(kBackUp);
-  m.WriteLn(kReturnToMenu);
-  WaitForEnter(m, s);
-  m.ClrScr();
+  ShowSummary(m, s, c, CleanName);
 }
 
 }  // namespace norva

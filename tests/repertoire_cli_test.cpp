@@ -95,6 +95,8 @@ TEST(RepertoireCommands, AFileNotIdentifiedIsRefusedNamingItsFirstRecord) {
       {"clones", "clean.fa", "-o", "c.tsv"},
       {"report", "clean.fa", "-o", "r.html", "--json", "r.json"},
       {"report", "raw.fa", "-o", "r.html"},
+      // Identification writes its fields over a raw header, not into a layout.
+      {"identify", "raw.fa", "-o", "i.fa", "--airr", "i.tsv"},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line[0] + " " + line[1]);

@@ -88,7 +88,15 @@ void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, Identi
   while (ReadFastaRecord(s, in)) {
     IdentifyRecord(s, *g, r, c);
     WriteFastaRecord(s, 1, s.SeqLen, out);
-    repertoire::WriteAirrRecord(s, names, {}, scratch, airr);
+    // A header the clean-up did not lay out keeps its own characters where
+    // the fields' bars belong, and no row can be read from it.
+    if (!repertoire::WriteAirrRecord(s, names, {}, scratch, airr)) {
+      throw ProgramExit{kNotAnnotatedExit,
+                        "norva: " + in.Name() + ": record " + std::to_string(c.SeqCount + 1) +
+                            " (" + std::string(s.CurHeader.View()) +
+                            ") is not in the annotated header layout after identification; clean "
+                            "the reads first"};
+    }
     ++c.SeqCount;
     if (c.SeqCount % kProgressStep == 0 && progress) {
       progress(c.SeqCount);

@@ -78,6 +78,10 @@ void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& p) {
   run.CreateOutput("report", p.report, html);
   html.Write(report.Html(title));
   html.Close();
+  run.Say(std::to_string(r.Records) + " AIRR rows are in " + p.airr);
+  run.Say(std::to_string(clones.Size()) + " clonotypes of " + std::to_string(clones.Total()) +
+          " productive reads are in " + p.clones);
+  run.Say("The repertoire report is in " + p.report);
   run.Report().SetCount("clones", "productive", clones.Total());
   run.Report().SetCount("clones", "clonotypes", static_cast<int64_t>(clones.Size()));
 }

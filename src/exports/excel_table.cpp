@@ -6,8 +6,7 @@
 #include "exports/export_batch.h"
 #include "exports/export_common.h"
 #include "identify/annotated_header.h"
-#include "picker/directory_dialogs.h"
-#include "picker/file_dialogs.h"
+#include "picker/input_choice.h"
 #include "platform/bytes16.h"
 #include "reference/run_settings.h"
 #include "shell/fasta.h"
@@ -191,7 +190,6 @@ constexpr std::string_view kExcelIntro[] = {
 constexpr std::string_view kPressEnterQuoted = "Press \"Enter\" to continue.";
 constexpr std::string_view kAnalyzedFromFile = " sequences have been analyzed from file ";
 constexpr std::string_view kResultsIn = "Your results are in : ";
-constexpr std::string_view kFastaMask = "*.FA";
 constexpr int kProgressWidth = 7;
 
 }  // namespace
@@ -203,16 +201,9 @@ void ExportExcelTable(Machine& m, RunState& s) {
   }
   m.WriteLn();
   m.WriteLn(kPressEnterQuoted);  // no key is awaited here; the next prompt follows
-  s.InputName.Clear();
-  m.WriteLn();
-  m.WriteLn(exports::kChooseInput);
-  WaitForEnter(m, s);
-  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
-  PickFile(m, s, s.OpDir.Str() + std::string(kFastaMask), s.InputName);
-  if (s.InputName.empty()) {
+  if (!OpenChosenFasta(m, s)) {
     return;
   }
-  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
   m.WriteLn();
   AskMouseStrain(m, s);
   m.WriteLn();

@@ -11,7 +11,6 @@
 
 namespace norva::exports {
 
-constexpr std::string_view kChooseInput = "Press <Enter> to choose a Fasta file to input";
 constexpr std::string_view kAnalyzing = "Analyzing the sequences.  Be Patient...";
 constexpr std::string_view kAnalyzedLabel = "No. of sequences analyzed: ";
 

@@ -3,8 +3,7 @@
 #include "exports/export_batch.h"
 #include "exports/export_common.h"
 #include "identify/annotated_header.h"
-#include "picker/directory_dialogs.h"
-#include "picker/file_dialogs.h"
+#include "picker/input_choice.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
 #include "shell/sequence.h"
@@ -41,16 +40,9 @@ int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out) {
 }
 
 void ExportPlainTable(Machine& m, RunState& s) {
-  s.InputName.Clear();
-  m.WriteLn();
-  m.WriteLn(exports::kChooseInput);
-  WaitForEnter(m, s);
-  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
-  PickFile(m, s, s.OpDir.Str() + "*.FA", s.InputName);
-  if (s.InputName.empty()) {
+  if (!OpenChosenFasta(m, s)) {
     return;
   }
-  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
   m.WriteLn();
   s.OutputName = TableNameFor(s.InputName);
   m.Create(s.OutFile, s.OpDir.Str() + s.OutputName.Str());

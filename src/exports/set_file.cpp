@@ -3,7 +3,7 @@
 #include "exports/export_batch.h"
 #include "exports/export_common.h"
 #include "identify/annotated_header.h"
-#include "picker/file_dialogs.h"
+#include "picker/input_choice.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
 
@@ -51,7 +51,6 @@ constexpr std::string_view kSetIntro[] = {
 };
 constexpr std::string_view kAnalyzedFromFile = "Sequences have been analyzed from file";
 constexpr std::string_view kOutputToFile = "Your data have been output to file: ";
-constexpr std::string_view kFastaMask = "*.FA";
 
 }  // namespace
 
@@ -62,16 +61,10 @@ void ExportSetFile(Machine& m, RunState& s) {
   }
   WaitForEnterOrEscKey(m, s);  // Esc goes on as well
   m.WriteLn();
-  s.InputName.Clear();
-  m.WriteLn();
-  m.WriteLn(exports::kChooseInput);
-  WaitForEnter(m, s);
   // The working directory is the current one: no directory in the names.
-  PickFile(m, s, kFastaMask, s.InputName);
-  if (s.InputName.empty()) {
+  if (!OpenChosenFastaHere(m, s)) {
     return;
   }
-  m.OpenRead(s.InFile, s.InputName);
   m.WriteLn();
   s.OutputName = SetNameFor(s.InputName);
   m.Create(s.OutFile, s.OutputName);

@@ -7,6 +7,7 @@
 #include "identify/annotated_header.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "picker/input_choice.h"
 #include "reference/db_loaders.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -78,7 +79,6 @@ constexpr std::string_view kVJIntro[] = {
 constexpr std::string_view kPressEnterQuoted = "Press \"Enter\" to continue.";
 constexpr std::string_view kAnalyzedFromFile = "Sequences have been analyzed from file";
 constexpr std::string_view kOutputToFile = "Your data have been output to file: ";
-constexpr std::string_view kFastaMask = "*.FA";
 constexpr std::string_view kTableMask = "*.TXT";
 constexpr std::string_view kTableExt = "TXT";
 constexpr int kProgressWidth = 8;
@@ -94,16 +94,9 @@ void BuildVJTable(Machine& m, RunState& s) {
   m.WriteLn(kPressEnterQuoted);
   WaitForEnterOrEscKey(m, s);  // Esc goes on as well
   m.WriteLn();
-  s.InputName.Clear();
-  m.WriteLn();
-  m.WriteLn(exports::kChooseInput);
-  WaitForEnter(m, s);
-  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
-  PickFile(m, s, s.OpDir.Str() + std::string(kFastaMask), s.InputName);
-  if (s.InputName.empty()) {
+  if (!OpenChosenFasta(m, s)) {
     return;
   }
-  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
   m.WriteLn();
   m.WriteLn();
   LoadVDatabase(m, s);

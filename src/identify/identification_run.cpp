@@ -7,6 +7,7 @@
 #include "identify/identify_batch.h"
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "picker/input_choice.h"
 #include "platform/keyboard.h"
 #include "reference/db_loaders.h"
 #include "reference/run_settings.h"
@@ -27,7 +28,6 @@ constexpr const char* kIntroLines[] = {
     "MUST BE + STRAND AND STRIPPED OF MID AND C SEQUENCES FIRST!",
 };
 constexpr const char* kEnterOrEsc = "Press <ENTER> to Continue or <ESC> to Return to the Main Menu";
-constexpr const char* kChooseInput = "Press <Enter> to choose a Fasta file to input";
 constexpr const char* kNameOutput = "Press <Enter> to name the file for output";
 constexpr const char* kWorking = "Identifying V, J and CDR3. This can take several minutes!";
 constexpr const char* kBePatient = "Be Patient...";
@@ -88,16 +88,9 @@ void RunIdentification(Machine& m, RunState& s) {
   LoadVDatabase(m, s);
   LoadJDatabase(m, s);
 
-  s.InputName.Clear();
-  m.WriteLn();
-  m.WriteLn(kChooseInput);
-  WaitForEnter(m, s);
-  ChooseDirectory(m, s, s.WorkDir.View(), true, s.OpDir);
-  PickFile(m, s, s.OpDir.Str() + kFaMask, s.InputName);
-  if (s.InputName.empty()) {
+  if (!OpenChosenFasta(m, s)) {
     return;
   }
-  m.OpenRead(s.InFile, s.OpDir.Str() + s.InputName.Str());
 
   m.WriteLn();
   m.WriteLn(kNameOutput);

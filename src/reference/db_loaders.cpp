@@ -18,6 +18,7 @@ struct GeneDb {
   const char* Mask;
   int Capacity;
   DbReadResult (*Read)(InputFile& F, RunState& s);
+  bool RunState::*Loaded;
 };
 
 constexpr GeneDb kVDb{'V',
@@ -26,14 +27,16 @@ constexpr GeneDb kVDb{'V',
                       "No V databases present",
                       "*.VDB",
                       kMaxVEntries,
-                      ReadVDatabase};
+                      ReadVDatabase,
+                      &RunState::VLoaded};
 constexpr GeneDb kJDb{'J',
                       false,
                       "Press <Enter> for a list of J databases to choose from",
                       "No J databases present",
                       "*.JDB",
                       kMaxJEntries,
-                      ReadJDatabase};
+                      ReadJDatabase,
+                      &RunState::JLoaded};
 
 // Without a file to choose the program ends here.
 DbReadResult PickAndRead(Machine& m, RunState& s, const GeneDb& db) {
@@ -56,24 +59,24 @@ DbReadResult PickAndRead(Machine& m, RunState& s, const GeneDb& db) {
   return r;
 }
 
+// Once per run: a later call returns at once.
+void LoadOnce(Machine& m, RunState& s, const GeneDb& db) {
+  if (s.*db.Loaded) {
+    return;
+  }
+  const DbReadResult r = PickAndRead(m, s, db);
+  s.*db.Loaded = true;
+  ReportDbExcess(m, db.Gene, r, db.Capacity);
+}
+
 }  // namespace
 
 void LoadVDatabase(Machine& m, RunState& s) {
-  if (s.VLoaded) {
-    return;
-  }
-  const DbReadResult r = PickAndRead(m, s, kVDb);
-  s.VLoaded = true;
-  ReportDbExcess(m, kVDb.Gene, r, kVDb.Capacity);
+  LoadOnce(m, s, kVDb);
 }
 
 void LoadJDatabase(Machine& m, RunState& s) {
-  if (s.JLoaded) {
-    return;
-  }
-  const DbReadResult r = PickAndRead(m, s, kJDb);
-  s.JLoaded = true;
-  ReportDbExcess(m, kJDb.Gene, r, kJDb.Capacity);
+  LoadOnce(m, s, kJDb);
 }
 
 }  // namespace norva

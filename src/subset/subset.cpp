@@ -5,6 +5,7 @@
 
 #include "picker/directory_dialogs.h"
 #include "picker/file_dialogs.h"
+#include "picker/input_choice.h"
 #include "platform/keyboard.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -105,7 +106,6 @@ constexpr std::string_view kIntro[] = {
 constexpr std::string_view kIntroContinue =
     "Press <Enter> to continue or <Esc> to return to Main Menu.";
 constexpr std::string_view kAskQuery = "Enter the header text/DNA sequence to search for:";
-constexpr std::string_view kChooseInput = "Press <Enter> to choose a Fasta file to input";
 constexpr std::string_view kChooseOutput = "Press <Enter> to choose a Fasta file to Output";
 constexpr std::string_view kAnalyzing = "Analyzing the sequences.  Be Patient...";
 constexpr std::string_view kAnalyzedLabel = "No. of sequences analyzed: ";
@@ -147,16 +147,9 @@ void ExtractSubset(Machine& m, RunState& s) {
   WaitForAnyKey(m, s);
   m.WriteLn();
 
-  s.InputName.Clear();
-  m.WriteLn();
-  m.WriteLn(kChooseInput);
-  WaitForEnter(m, s);
-  ChooseDirectory(m, s, s.WorkDir, true, s.OpDir);
-  PickFile(m, s, Path(s.OpDir, kFastaMask), s.InputName);
-  if (s.InputName.empty()) {
+  if (!OpenChosenFasta(m, s)) {
     return;
   }
-  m.OpenRead(s.InFile, Path(s.OpDir, s.InputName));
 
   m.WriteLn();
   m.WriteLn();

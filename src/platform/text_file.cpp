@@ -68,11 +68,12 @@ int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name)
   return 0;
 }
 
-void InputFile::Open(std::unique_ptr<ByteSource> source, std::string_view dos_name) {
+void InputFile::Open(std::unique_ptr<ByteSource> source, std::string_view dos_name,
+                     std::string_view host_path) {
   Close();
   source_ = std::move(source);
   name_ = dos_name;
-  host_path_.clear();
+  host_path_ = host_path;
   buf_.resize(kReadBlock);
   pos_ = len_ = 0;
   physical_end_ = false;

@@ -31,9 +31,11 @@ class InputFile {
   // Returns 0 or a DOS error number. Only a regular file is opened (5 for
   // anything else), and the open never waits, for a FIFO or a device either.
   int OpenHost(const std::string& host_path, std::string_view dos_name);
-  // Reads from any source; `dos_name` names it in an I/O error report. The
-  // command line opens pipes, FIFOs and standard input this way.
-  void Open(std::unique_ptr<ByteSource> source, std::string_view dos_name);
+  // Reads from any source; `dos_name` and `host_path` (if any) name it in an
+  // I/O error report. The command line opens pipes, FIFOs and standard input
+  // this way.
+  void Open(std::unique_ptr<ByteSource> source, std::string_view dos_name,
+            std::string_view host_path = {});
   void Close();
   bool IsOpen() const { return source_ != nullptr; }
   const std::string& Name() const { return name_; }

@@ -25,20 +25,26 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
   path_ = path;
   stats_->hash = hash;
   int fd = -1;
+  // The error line names the DOS path and the host path, each shown safely.
+  std::string dos;
+  std::string host;
   if (IsStdin()) {
     shown_ = kStdinName;
+    dos = kStdinName;
     fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
       RaiseIoError(kErrFileNotOpen, shown_);
     }
   } else {
     shown_ = ShownName(path);
+    host = AbsoluteHostPath(path);
+    dos = DosPathOf(host);
     // A FIFO waits here for its writer; a signal still ends the wait.
     while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
       CheckEndSignal();
     }
     if (fd < 0) {
-      RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), shown_);
+      RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), dos, host);
     }
   }
   struct stat st {};
@@ -46,7 +52,7 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
     // A directory is no file to read, as DOS says when one is opened.
     if (S_ISDIR(st.st_mode)) {
       ::close(fd);
-      RaiseIoError(kErrAccessDenied, shown_);
+      RaiseIoError(kErrAccessDenied, dos, host);
     }
     if (S_ISREG(st.st_mode)) {
       size_ = static_cast<uint64_t>(st.st_size);
@@ -54,7 +60,7 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
   }
   std::unique_ptr<ByteSource> source =
       DecodeInput(HostStream(fd, stats_), shown_, compression_, format_);
-  file.Open(std::move(source), shown_);
+  file.Open(std::move(source), dos, host);
 }
 
 uint64_t BatchInput::BytesRead() const {
@@ -72,9 +78,10 @@ void CreateOutput(const std::string& path, OutputFile& file) {
     }
     return;
   }
-  const std::string shown = ShownName(path);
-  if (int err = file.CreateHost(path, shown); err != 0) {
-    RaiseIoError(err, shown);
+  const std::string host = AbsoluteHostPath(path);
+  const std::string dos = DosPathOf(host);
+  if (int err = file.CreateHost(host, dos); err != 0) {
+    RaiseIoError(err, dos, host, file.RefusedNotRegular() ? "not a regular file" : "");
   }
 }
 

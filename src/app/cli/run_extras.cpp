@@ -16,8 +16,9 @@ namespace {
 class NameLines {
  public:
   explicit NameLines(const std::string& path) {
-    if (int err = file_.OpenHost(path, ShownName(path)); err != 0) {
-      RaiseIoError(err, ShownName(path));
+    const std::string host = AbsoluteHostPath(path);
+    if (int err = file_.OpenHost(host, DosPathOf(host)); err != 0) {
+      RaiseIoError(err, DosPathOf(host), host);
     }
   }
   std::string_view Next() {
@@ -46,8 +47,9 @@ void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& p) {
   RunState& s = run.State();
   s.MenuKey = '4';
   InputFile in;
-  if (int err = in.OpenHost(p.identified, ShownName(p.identified)); err != 0) {
-    RaiseIoError(err, ShownName(p.identified));
+  const std::string identified = AbsoluteHostPath(p.identified);
+  if (int err = in.OpenHost(identified, DosPathOf(identified)); err != 0) {
+    RaiseIoError(err, DosPathOf(identified), identified);
   }
   // With --method align or both the identification wrote the AIRR rows.
   OutputFile airr;

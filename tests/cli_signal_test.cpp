@@ -21,7 +21,8 @@ TEST(BatchSignals, EndTheRunWithTheirCodeAndRemoveTheTemporaries) {
   const struct {
     int sig;
     int code;
-  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  } cases[] = {{SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129},
+               {SIGQUIT, 131}, {SIGUSR1, 138}, {SIGALRM, 142}};
   for (const auto& c : cases) {
     test::ScratchDir d;
     d.Write("old.fa", "kept");

@@ -189,6 +189,33 @@ TEST_F(AlignerTest, ReadsOfNoGeneAreNotCalled) {
   EXPECT_EQ(call.junction_end, -1);
 }
 
+// Threads each get their own aligner and batches come in any order, so a
+// read's call must not depend on the reads an aligner saw before it.
+TEST_F(AlignerTest, ACallDependsOnTheReadAlone) {
+  std::vector<std::string> reads;
+  for (int k = 0; k < 30; ++k) {
+    reads.push_back(Read(k % 6, k % 5, 7 * k, k % 7, std::string("GATC").substr(0, k % 4), k % 9));
+  }
+  reads.push_back(std::string(2000, 'A'));  // a long read that grows every buffer
+  auto describe = [](const ReadCall& c) {
+    return std::to_string(c.v.gene) + c.v.ops + std::to_string(c.j.gene) + c.j.ops +
+           std::to_string(c.junction_start) + std::to_string(c.junction_end) + c.function +
+           c.junction_aa;
+  };
+  std::vector<std::string> fresh;
+  for (const auto& r : reads) {
+    GermlineAligner one(set_, *index_);
+    ReadCall call;
+    one.Align(r, call);
+    fresh.push_back(describe(call));
+  }
+  ReadCall call;
+  for (std::size_t k = reads.size(); k-- > 0;) {
+    aligner_->Align(reads[k], call);
+    EXPECT_EQ(describe(call), fresh[k]) << k;
+  }
+}
+
 TEST_F(AlignerTest, LowerCaseBasesAreBases) {
   std::string read = Read(2, 2, 10, 0, "CC", 0);
   for (char& c : read) {

@@ -1,7 +1,7 @@
 #include "repertoire/clones.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <tuple>
 
 #include "repertoire/tsv.h"
@@ -80,8 +80,9 @@ std::vector<const Clone*> CloneTable::Sorted(std::size_t limit) const {
 std::string FormatFrequency(int64_t count, int64_t total) {
   char buf[32];
   const double f = total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
-  std::snprintf(buf, sizeof buf, "%.6g", f);
-  return buf;
+  // As "%.6g" in the C locale, whatever locale the process runs in.
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::general, 6);
+  return std::string(buf, end);
 }
 
 void WriteCloneTable(OutputFile& out, const std::vector<const Clone*>& clones, int64_t total) {

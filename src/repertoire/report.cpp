@@ -1,5 +1,6 @@
 #include "repertoire/report.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 namespace norva::repertoire {
@@ -17,6 +18,14 @@ auto& Slot(Map& m, std::string_view key) {
     it = m.emplace(std::string(key), typename Map::mapped_type{}).first;
   }
   return it->second;
+}
+
+// The frequency as the table prints it, so both show the same digits.
+double FrequencyValue(int64_t count, int64_t total) {
+  const std::string text = FormatFrequency(count, total);
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
 }
 
 }  // namespace
@@ -185,7 +194,7 @@ std::string RepertoireReport::Json(std::string_view title) const {
     const Clone& c = *top_clones[i];
     top.push_back({{"rank", i + 1},
                    {"count", c.Count},
-                   {"frequency", std::stod(FormatFrequency(c.Count, clones_.Total()))},
+                   {"frequency", FrequencyValue(c.Count, clones_.Total())},
                    {"cdr3nt", c.Nt},
                    {"cdr3aa", c.Aa},
                    {"v", c.V},

@@ -1,34 +1,23 @@
 // Any file loads as a V or a J database by the file rules, within the tables.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/byte_source.h"
 #include "reference/db_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/norva-db-fuzz-" + std::to_string(::getpid());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return 0;
-  }
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto s = std::make_unique<norva::RunState>();
   {
     norva::InputFile in;
-    if (in.OpenHost(path, "FUZZ.VDB") != 0) {
-      return 0;
-    }
+    in.Open(std::make_unique<norva::MemorySource>(bytes), "FUZZ.VDB");
     norva::ReadVDatabase(in, *s);
   }
   {
     norva::InputFile in;
-    if (in.OpenHost(path, "FUZZ.JDB") != 0) {
-      return 0;
-    }
+    in.Open(std::make_unique<norva::MemorySource>(bytes), "FUZZ.JDB");
     norva::ReadJDatabase(in, *s);
   }
   if (s->VCount < 0 || s->VCount > norva::kMaxVEntries || s->JCount < 0 ||

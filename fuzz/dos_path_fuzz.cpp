@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos_fs.h"
@@ -26,6 +27,13 @@ const std::string& Root() {
   }();
   return root;
 }
+
+// The tree goes when the fuzzer ends, however many inputs it ran. Registered
+// after Root() is built, so it runs before the name is destroyed.
+[[maybe_unused]] const bool kRemovedAtExit = [] {
+  Root();
+  return std::atexit([] { std::filesystem::remove_all(Root()); }) == 0;
+}();
 
 void MustStayInside(const std::string& host) {
   if (host.compare(0, Root().size(), Root()) != 0 || host.find("/../") != std::string::npos) {

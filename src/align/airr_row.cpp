@@ -1,5 +1,6 @@
 #include "align/airr_row.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace norva::align {
@@ -59,7 +60,9 @@ void AirrWriter::Field(std::string_view v) {
 }
 
 void AirrWriter::Number(long v) {
-  Field(std::to_string(v));
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  Field(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void AirrWriter::Flag(bool known, bool v) {
@@ -67,7 +70,8 @@ void AirrWriter::Flag(bool known, bool v) {
 }
 
 void AirrWriter::Calls(const std::vector<GermlineGene>& genes, const std::vector<int>& ties) {
-  std::string calls;
+  std::string& calls = scratch_;
+  calls.clear();
   for (int t : ties) {
     if (!calls.empty()) {
       calls += ',';
@@ -84,10 +88,13 @@ void AirrWriter::Cigar(const GeneAlignment& a, int read_length) {
     Field("");
     return;
   }
-  std::string c;
+  std::string& c = scratch_;
+  c.clear();
   auto put = [&c](int n, char op) {
     if (n > 0) {
-      c += std::to_string(n);
+      char buf[16];
+      const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+      c.append(buf, end);
       c += op;
     }
   };
@@ -118,7 +125,8 @@ void AirrWriter::Identity(const GeneAlignment& a) {
 }
 
 void AirrWriter::MotifGenes(bool is_v, std::string_view label) {
-  std::string genes;
+  std::string& genes = scratch_;
+  genes.clear();
   const auto& list = is_v ? set_.v : set_.j;
   for (std::size_t g = 0; g < list.size() && !label.empty(); ++g) {
     const bool means = is_v ? labels_.VLabelMeans(label, static_cast<int>(g))
@@ -148,8 +156,9 @@ void AirrWriter::WriteTitle(OutputFile& out) {
   out.Write(row_);
 }
 
-std::string AirrWriter::Disagreement(const ReadCall& call, const MotifCall& motif) const {
-  std::string out;
+std::string_view AirrWriter::Disagreement(const ReadCall& call, const MotifCall& motif) {
+  std::string& out = disagreement_;
+  out.clear();
   auto add = [&out](const char* what) {
     if (!out.empty()) {
       out += ',';
@@ -276,7 +285,7 @@ void AirrWriter::WriteRow(OutputFile& out, std::string_view sequence_id, std::st
     MotifGenes(false, motif != nullptr ? motif->j_label : std::string_view());
     Field(motif != nullptr && motif->function != 0 ? std::string_view(&motif->function, 1)
                                                    : std::string_view());
-    Field(motif != nullptr ? Disagreement(call, *motif) : std::string());
+    Field(motif != nullptr ? Disagreement(call, *motif) : std::string_view());
   }
   row_ += '\n';
   out.Write(row_);

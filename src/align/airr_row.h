@@ -38,8 +38,8 @@ class AirrWriter {
   void WriteRow(OutputFile& out, std::string_view sequence_id, std::string_view read,
                 const ReadCall& call, const MotifCall* motif = nullptr);
 
-  // The disagreement column's text.
-  std::string Disagreement(const ReadCall& call, const MotifCall& motif) const;
+  // The disagreement column's text, valid until the next call.
+  std::string_view Disagreement(const ReadCall& call, const MotifCall& motif);
 
  private:
   void Field(std::string_view v);
@@ -55,6 +55,8 @@ class AirrWriter {
   bool with_motif_;
   std::string row_;
   std::string seq_aln_, germ_aln_;
+  std::string scratch_;  // one field at a time
+  std::string disagreement_;
   bool first_ = true;
 };
 

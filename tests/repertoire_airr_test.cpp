@@ -44,6 +44,24 @@ TEST(RepertoireAirr, TheSchemaValidatorAcceptsTheExample) {
                           ex.dir.At("validate.log") + "' 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << test::ReadHostFile(ex.dir.At("validate.log"));
 
+  // Every kind of row: each function code, no V or J, a header with no
+  // bases, ends the wrong way round.
+  const std::string edge = ex.dir.At("edge.fa");
+  test::WriteHostFile(
+      edge,
+      ">SIMUL00000001 |--------|07AV06-1  |10AJ17  |P|   6|  20|CAVSF\nGGGGGTGTGCAGTGAGCTTTGGG\n"
+      ">SIMUL00000002 |--------|07AV06-1  |10AJ17  |T|   6|  20|C*VSF\nGGGGGTGTTAGGTGAGCTTTGGG\n"
+      ">SIMUL00000003 |--------|07AV06-1  |10AJ17  |O|   6|  19|CDR3 out of frame\nGGGGGTGTGCA\n"
+      ">SIMUL00000004 |--------|No V      |No J    |U|   0|   0|V +/- J not identifed\nACGT\n"
+      ">SIMUL00000005 |--------|07AV06-1  |No J    |U|   6|   0|V +/- J not identifed\n"
+      ">SIMUL00000006 |--------|07AV06-1  |10AJ17  |U|  20|   6|Ends of CDR3 not found\nGGGG\n");
+  const std::string edge_airr = ex.dir.At("edge.airr.tsv");
+  ASSERT_TRUE(WriteAirr(edge, edge_airr).Ok());
+  EXPECT_EQ(test::ReadTsv(edge_airr).size(), 7u);
+  const std::string edge_cmd = "airr-tools validate rearrangement -a '" + edge_airr + "' > '" +
+                               ex.dir.At("edge.log") + "' 2>&1";
+  EXPECT_EQ(std::system(edge_cmd.c_str()), 0) << test::ReadHostFile(ex.dir.At("edge.log"));
+
   // A file without a required column is refused by the same call: the check
   // is real.
   std::string text = test::ReadHostFile(airr);

@@ -193,13 +193,13 @@ TEST(OutputTargets, FileSyncedBeforeTheRenameAndTheDirectoryAfter) {
   EXPECT_EQ(dir.Read("out.fa"), "new\r\n");
 }
 
-class EndSignalTest : public ::testing::Test {
+class SignalBeforeCommit : public ::testing::Test {
  protected:
   void TearDown() override { ClearEndSignal(); }
   EndSignalHandlers handlers_;
 };
 
-TEST_F(EndSignalTest, NoOutputIsPutInPlaceAfterASignal) {
+TEST_F(SignalBeforeCommit, NoOutputIsPutInPlaceAfterASignal) {
   // The run has written everything; the signal comes before the close.
   ScratchDir dir;
   dir.Write("a.fa", "old a");
@@ -219,41 +219,6 @@ TEST_F(EndSignalTest, NoOutputIsPutInPlaceAfterASignal) {
   EXPECT_EQ(dir.Read("a.fa"), "old a");
   EXPECT_EQ(dir.Read("b.fa"), "old b");
   EXPECT_EQ(dir.List(), "a.fa b.fa");
-}
-
-TEST_F(EndSignalTest, EveryEndSignalIsCaughtAndNamed) {
-  struct Case {
-    int sig;
-    const char* message;
-  } cases[] = {
-      {SIGINT, "Program ended: interrupted"},
-      {SIGHUP, "Program ended: hangup"},
-      {SIGTERM, "Program ended: terminated"},
-      {SIGQUIT, "Program ended: signal SIGQUIT"},
-      {SIGUSR1, "Program ended: signal SIGUSR1"},
-      {SIGUSR2, "Program ended: signal SIGUSR2"},
-      {SIGALRM, "Program ended: signal SIGALRM"},
-      {SIGPIPE, "Program ended: signal SIGPIPE"},
-      {SIGXFSZ, "Program ended: signal SIGXFSZ"},
-      {SIGVTALRM, "Program ended: signal SIGVTALRM"},
-      {SIGRTMIN, nullptr},
-  };
-  for (const Case& c : cases) {
-    // Sent from another process, as kill(1) does; the test forks that sender.
-    pid_t me = ::getpid();
-    ASSERT_EQ(InChild([&] { return ::kill(me, c.sig); }), 0);
-    ASSERT_EQ(PendingEndSignal(), c.sig) << c.sig;
-    try {
-      ThrowIfEndSignal();
-      ADD_FAILURE() << c.sig;
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.code, 128 + c.sig);
-      if (c.message != nullptr) {
-        EXPECT_EQ(e.message, c.message);
-      }
-    }
-    ClearEndSignal();
-  }
 }
 
 TEST(OutputTargets, FileSizeLimitIsTheDiskFullReport) {

@@ -61,7 +61,9 @@ EndSignalHandlers::EndSignalHandlers() {
     if (::sigaction(sig, nullptr, &s.old) != 0) {
       continue;
     }
-    if (!(s.old.sa_flags & SA_SIGINFO) && s.old.sa_handler == SIG_IGN) {
+    // Ignored (nohup, a background job) or taken by someone else (a profiler's
+    // SIGPROF): left as it is.
+    if ((s.old.sa_flags & SA_SIGINFO) || s.old.sa_handler != SIG_DFL) {
       continue;
     }
     if (::sigaction(sig, &sa, nullptr) == 0) {

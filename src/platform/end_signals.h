@@ -18,8 +18,9 @@ extern volatile std::sig_atomic_t g_end_signal;
 
 // Catches every signal whose default action ends the process, except those a
 // fault of the program itself raises (SIGSEGV, SIGABRT, ...). A signal that
-// was ignored when the program started (nohup) stays ignored. The handlers in
-// force before are put back on destruction.
+// was ignored when the program started (nohup) stays ignored, and one that
+// already has a handler keeps it. The handlers in force before are put back
+// on destruction.
 class EndSignalHandlers {
  public:
   EndSignalHandlers();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli/signals.h"
+#include "platform/bytes16.h"
 #include "platform/io_error.h"
 
 namespace norva::cli {
@@ -141,6 +142,26 @@ class GzipSource final : public ByteSource {
   bool done_ = false;
 };
 
+bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
+
+// The first CR or LF in [p, end), or end; sixteen bytes at a time first, as
+// sequence and quality lines are long.
+const char* LineEnd(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const Bytes16 b = LoadBytes16(p);
+    if (AnySet((b == '\r') | (b == '\n'))) {
+      break;
+    }
+    p += 16;
+  }
+  while (p < end && !IsLineEnd(*p)) {
+    ++p;
+  }
+  return p;
+}
+
 class FastqSource final : public ByteSource {
  public:
   explicit FastqSource(std::unique_ptr<ByteSource> fastq)
@@ -160,58 +181,74 @@ class FastqSource final : public ByteSource {
         pos_ = 0;
         len_ = static_cast<std::size_t>(got);
       }
-      const char c = in_[pos_++];
-      const bool line_end = c == '\n' || c == '\r';
+      const char* p = in_.data() + pos_;
+      const char* end = in_.data() + len_;
       switch (state_) {
         case State::kLineStart:
-          if (line_end) {
-            break;  // blank lines between records
+          ++pos_;
+          if (!IsLineEnd(*p)) {  // blank lines between records are dropped
+            dst[out++] = *p == '@' ? '>' : *p;
+            state_ = State::kHeader;
           }
-          state_ = State::kHeader;
-          dst[out++] = c == '@' ? '>' : c;
           break;
         case State::kHeader:
-          dst[out++] = c;
-          if (line_end) {
+        case State::kBases: {
+          // Copied with their line end; a bases line counts towards the quality to skip.
+          const char* stop = LineEnd(p, end);
+          const std::size_t span = static_cast<std::size_t>(stop - p);
+          const std::size_t take = std::min(span, n - out);
+          std::memcpy(dst + out, p, take);
+          out += take;
+          pos_ += take;
+          if (state_ == State::kBases) {
+            bases_ += take;
+          }
+          if (take == span && stop != end && out < n) {
+            dst[out++] = *stop;
+            ++pos_;
+            if (state_ == State::kHeader) {
+              bases_ = 0;
+            }
             state_ = State::kBasesLineStart;
-            bases_ = 0;
           }
           break;
+        }
         case State::kBasesLineStart:
-          if (c == '+') {
+          if (*p == '+') {
+            ++pos_;
             state_ = State::kPlusLine;
-            break;
-          }
-          if (line_end) {
-            dst[out++] = c;  // keeps CR LF together
-            break;
-          }
-          state_ = State::kBases;
-          [[fallthrough]];
-        case State::kBases:
-          dst[out++] = c;
-          if (line_end) {
-            state_ = State::kBasesLineStart;
+          } else if (IsLineEnd(*p)) {
+            dst[out++] = *p;  // keeps CR LF together, and an empty bases line
+            ++pos_;
           } else {
-            ++bases_;
+            state_ = State::kBases;
           }
           break;
-        case State::kPlusLine:
-          if (line_end) {
+        case State::kPlusLine: {
+          const char* stop = LineEnd(p, end);
+          pos_ += static_cast<std::size_t>(stop - p);
+          if (stop != end) {
+            ++pos_;
             state_ = bases_ == 0 ? State::kLineStart : State::kQuality;
           }
           break;
-        case State::kQuality:
-          if (line_end) {
+        }
+        case State::kQuality: {
+          // As many quality characters as bases, over as many lines as they
+          // take; the rest of the line that completes them is quality too.
+          const char* stop = LineEnd(p, end);
+          const std::size_t span = static_cast<std::size_t>(stop - p);
+          const std::size_t take = bases_ == 0 ? span : std::min<uint64_t>(span, bases_);
+          bases_ -= bases_ == 0 ? 0 : take;
+          pos_ += take;
+          if (take == span && stop != end) {
+            ++pos_;
             if (bases_ == 0) {
               state_ = State::kLineStart;
             }
-          } else if (bases_ > 0) {
-            --bases_;
-          } else {
-            // A quality longer than its bases: the rest of the line is its.
           }
           break;
+        }
       }
     }
     return static_cast<long>(out);

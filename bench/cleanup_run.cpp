@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     unsynced = Seconds(run);
   }
   Report("clean-up, the same without fsync", unsynced, reads, sk);
-  std::printf("fsync of the four outputs and their directory: %+.3f s (%+.1f%%)\n",
-              ours - unsynced, 100.0 * (ours - unsynced) / unsynced);
+  std::printf("fsync of the four outputs and their directory: %+.3f s (%+.1f%%)\n", ours - unsynced,
+              100.0 * (ours - unsynced) / unsynced);
 
   std::printf("\nclean %d, short %d, long %d, contaminated %d, total %d; %d progress figures\n",
               c.CleanCount, c.ShortCount, c.LongCount, c.ContamCount, c.TotalCount, figures);

@@ -97,9 +97,7 @@ bool ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
     const bool has_dot = FileName.View().find('.') != std::string_view::npos;
     const char ch = static_cast<char>(c);
     if (!has_dot) {
-      if (ch == '.' && FileName.empty()) {
-        Beep(m);  // a name that begins with a dot would be hidden on the host
-      } else if (ch == '.') {
+      if (ch == '.' && !FileName.empty()) {
         Show(m, FileName, ".");
         Show(m, FileName, DefaultExt);
       } else if (c == keys::kEnter) {
@@ -108,14 +106,14 @@ bool ReadFileName(Machine& m, RunState& s, Text255& FileName, uint8_t X, uint8_t
         }
         FileName.Append('.');  // completed, not shown
         FileName.Append(DefaultExt);
-      } else if (FileName.size() < 8) {
+      } else if (ch != '.' && FileName.size() < 8) {
         Show(m, FileName, std::string_view(&ch, 1));
         if (FileName.size() == 8 && !DefaultExt.empty()) {
           Show(m, FileName, ".");
           Show(m, FileName, DefaultExt);
         }
       } else {
-        Beep(m);
+        Beep(m);  // a ninth character, or a leading dot (it would hide the file on the host)
       }
     } else if (ch == '.') {
       Beep(m);

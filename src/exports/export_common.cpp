@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "exports/export_batch.h"
+#include "shell/prompts.h"
 
 namespace norva {
 
@@ -30,6 +31,17 @@ std::string_view Decimal(int32_t value, char (&buf)[12]) {
 void WriteDecimal(OutputFile& out, int32_t value) {
   char buf[12];
   out.Write(Decimal(value, buf));
+}
+
+void ShowDataSummary(Machine& m, RunState& s, int32_t count) {
+  char buf[12];
+  m.Write(Decimal(count, buf));
+  m.Write("Sequences have been analyzed from file");
+  m.WriteLn(s.InputName);
+  m.Write("Your data have been output to file: ");
+  m.WriteLn(s.OutputName);
+  WaitEnterOrEsc(m, s.LastKey);
+  m.ClrScr();
 }
 
 }  // namespace exports

@@ -49,8 +49,6 @@ constexpr std::string_view kSetIntro[] = {
     "with up to the 1st 250 Sequences in a FASTA File",
     "Press \"Enter\" to continue.",
 };
-constexpr std::string_view kAnalyzedFromFile = "Sequences have been analyzed from file";
-constexpr std::string_view kOutputToFile = "Your data have been output to file: ";
 
 }  // namespace
 
@@ -74,15 +72,8 @@ void ExportSetFile(Machine& m, RunState& s) {
   s.InFile.Close();
   s.OutFile.Close();
 
-  char buf[12];
   m.WriteLn();
-  m.Write(exports::Decimal(RecordCount, buf));
-  m.Write(kAnalyzedFromFile);
-  m.WriteLn(s.InputName);
-  m.Write(kOutputToFile);
-  m.WriteLn(s.OutputName);
-  WaitEnterOrEsc(m, s.LastKey);
-  m.ClrScr();
+  exports::ShowDataSummary(m, s, RecordCount);
 }
 
 }  // namespace norva

@@ -77,8 +77,6 @@ constexpr std::string_view kVJIntro[] = {
     "Sequences with undetermined CDR3s are skipped.",
 };
 constexpr std::string_view kPressEnterQuoted = "Press \"Enter\" to continue.";
-constexpr std::string_view kAnalyzedFromFile = "Sequences have been analyzed from file";
-constexpr std::string_view kOutputToFile = "Your data have been output to file: ";
 constexpr std::string_view kTableMask = "*.TXT";
 constexpr std::string_view kTableExt = "TXT";
 constexpr int kProgressWidth = 8;
@@ -123,16 +121,9 @@ void BuildVJTable(Machine& m, RunState& s) {
   s.InFile.Close();
   s.OutFile.Close();
 
-  char buf[12];
   m.WriteLn();
   m.WriteLn();
-  m.Write(exports::Decimal(CountedRecords, buf));
-  m.Write(kAnalyzedFromFile);
-  m.WriteLn(s.InputName);
-  m.Write(kOutputToFile);
-  m.WriteLn(s.OutputName);
-  WaitEnterOrEsc(m, s.LastKey);
-  m.ClrScr();
+  exports::ShowDataSummary(m, s, CountedRecords);
 }
 
 }  // namespace norva

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "exports/export_batch.h"
+#include "identify/annotated_header.h"
 #include "repertoire/repertoire_pass.h"
+#include "shell/fasta.h"
 #include "support/annotated_example.h"
 
 namespace norva::repertoire {
@@ -45,8 +47,10 @@ TEST(RepertoireReport, CountsEqualTheEightCountersAndTheVJTable) {
   EXPECT_GT(c.NoVCount + c.NoCysCount + c.OutOfFrameCount + c.TermCodonCount, 0)
       << "the example exercises the losses";
 
-  // The VJ table counts by database entry; every gene belongs to one entry
-  // (the gene table's labels), so each cell is the sum of its genes' cells.
+  // The VJ table counts by database entry, the report by gene. Each record
+  // ties the two: its header's entry numbers and its calls. Summed over the
+  // records, the report's cells must come out as the report has them and
+  // the entries' cells as the VJ table has them.
   auto s = test::StateWithShippedDatabase();
   s->MenuKey = '5';
   InputFile in;
@@ -55,18 +59,32 @@ TEST(RepertoireReport, CountsEqualTheEightCountersAndTheVJTable) {
   ASSERT_EQ(out.CreateHost(ex.dir.At("VJ.TXT"), "VJ.TXT"), 0);
   const int32_t counted = BuildVJTableBatch(*s, in, out);
   out.Close();
-  std::map<std::string, int> entry_of;  // gene -> V or J entry number
-  for (const auto& row : test::ReadTsv(test::ShippedGeneTable())) {
-    if (row.size() == 2 && row[0][0] != '#' && row[1].find(',') == std::string::npos) {
-      entry_of[row[1]] = std::stoi(row[0].substr(0, 2));
+  std::map<std::pair<int, int>, int64_t> by_entry;
+  std::map<std::pair<std::string, std::string>, int64_t> by_gene;
+  {
+    GeneNames genes;
+    ASSERT_EQ(genes.Load(test::ShippedGeneTable()), 0);
+    auto rs = test::StateWithShippedDatabase();
+    rs->MenuKey = '4';
+    InputFile again;
+    ASSERT_EQ(again.OpenHost(ex.annotated, "RUN1I.FA"), 0);
+    PrimeFastaInput(*rs, again);
+    Rearrangement r;
+    while (ReadFastaRecord(*rs, again)) {
+      const std::string_view h = rs->CurHeader.View();
+      const std::string_view bases(reinterpret_cast<const char*>(rs->SeqBuf.data()) + 1,
+                                   static_cast<std::size_t>(rs->SeqLen));
+      ASSERT_TRUE(ReadRearrangement(h, bases, genes, r));
+      if (r.Fields.Function != 'U') {
+        ++by_entry[{header::VNumber(h), header::JNumber(h)}];
+        ++by_gene[{std::string(r.VCall), std::string(r.JCall)}];
+      }
     }
   }
-  std::map<std::pair<int, int>, int64_t> by_entry;
   int64_t total = 0;
   for (const auto& [v, row] : report.VJUsage()) {
     for (const auto& [j, n] : row) {
-      ASSERT_TRUE(entry_of.count(v) && entry_of.count(j)) << v << " " << j;
-      by_entry[{entry_of[v], entry_of[j]}] += n;
+      EXPECT_EQ(n, by_gene[std::make_pair(v, j)]) << v << " x " << j;
       total += n;
     }
   }

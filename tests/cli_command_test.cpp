@@ -70,6 +70,10 @@ TEST(BatchCommand, RefusesBadLinesWithExitTwoAndOneLine) {
       {{"excel", "-"}, "norva: -: a table of standard input needs -o\n"},
       {{"identify", "in.fa", "-o", "in.fa"},
        "norva: in.fa: this output is the input file; choose another name\n"},
+      {{"identify", "in.fa", "-o", "in.vdb", "--vdb", "in.vdb"},
+       "norva: in.vdb: this output is the input file; choose another name\n"},
+      {{"vj", "in.fa", "-o", "v.txt", "--report", "in.fa"},
+       "norva: in.fa: this output is the input file; choose another name\n"},
       {{"clean", "in.fa", "-o", "ShortSeq.fa"},
        "norva: ShortSeq.fa: two outputs of this run have this name; choose another\n"},
   };

@@ -253,6 +253,16 @@ void NeedsOutput(const std::string& in, const std::string& out) {
   }
 }
 
+// Databases given are inputs of the run, which no output may replace.
+std::vector<std::string> WithDatabases(std::vector<std::string> inputs, const DatabaseArgs& db) {
+  for (const std::string* path : {&db.vdb, &db.jdb}) {
+    if (!path->empty()) {
+      inputs.push_back(*path);
+    }
+  }
+  return inputs;
+}
+
 // The report is an output of the run like the others.
 std::vector<std::string> WithReport(std::vector<std::string> outputs, const CommonArgs& common) {
   if (!common.report.empty()) {
@@ -407,7 +417,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (!a.identify.airr.empty()) {
       outputs.push_back(a.identify.airr);
     }
-    RefuseCollisions({a.identify.in}, WithReport(outputs, a.common));
+    RefuseCollisions(WithDatabases({a.identify.in}, a.identify.db), WithReport(outputs, a.common));
     IdentifyStep(batch, a.identify);
   } else if (name == "clones") {
     if (a.by != "nt" && a.by != "aa") {
@@ -439,7 +449,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
       align::GermlineSet germline;
       LoadGermline(a.run.germline, germline);
     }
-    RefuseCollisions({a.run.raw}, WithReport(RunOutputs(a.run), a.common));
+    RefuseCollisions(WithDatabases({a.run.raw}, a.run.db), WithReport(RunOutputs(a.run), a.common));
     RunStep(batch, a.run);
   } else {
     a.table.strain = CheckStrain(a.strain);
@@ -447,7 +457,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
     if (a.table.out.empty()) {
       a.table.out = name == "set" ? DefaultSetName(a.table.in) : DefaultTableName(a.table.in);
     }
-    RefuseCollisions({a.table.in}, WithReport({a.table.out}, a.common));
+    RefuseCollisions(WithDatabases({a.table.in}, a.table.db), WithReport({a.table.out}, a.common));
     const std::function<void(BatchRun&, const TableArgs&)> step = name == "excel"   ? ExcelStep
                                                                   : name == "vj"    ? VjStep
                                                                   : name == "plain" ? PlainStep

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "support/batch_runner.h"
@@ -126,9 +127,15 @@ TEST(AlignBatch, SyntheticGermlineGivesValidRows) {
   fa += ">EMPTY00000000|--------|No V      |No J    |-|0   |0   |\n";
   d.Write("in.fa", fa);
   BatchResult r = RunNorva({"identify", "in.fa", "-o", "o.fa", "--method", "align", "--germline",
-                            d.At("germ"), "--airr", "a.tsv", "-q"},
+                            d.At("germ"), "--airr", "a.tsv", "-q", "--report", "r.json"},
                            d.Path());
   ASSERT_EQ(r.code, 0) << r.err;
+  // The report names the four germline files the calls rest on.
+  const auto report = nlohmann::json::parse(d.Read("r.json"));
+  ASSERT_EQ(report["germline"].size(), 4u);
+  EXPECT_NE(report["germline"][0]["path"].get<std::string>().find("test_TRAV.fasta"),
+            std::string::npos);
+  EXPECT_EQ(report["germline"][3]["sha256"].get<std::string>().size(), 64u);
   const auto rows = ReadTable(d.Read("a.tsv"));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].at("sequence_id"), "READS00000000");

@@ -229,6 +229,7 @@ bool LoadGermlineSet(const std::string& dir, GermlineSet& set, std::string& erro
       !ReadGenes(jf, translate(jf), false, set.j, error)) {
     return false;
   }
+  set.files = {vf, translate(vf), jf, translate(jf)};
   for (const auto* list : {&set.v, &set.j}) {
     for (const auto& g : *list) {
       if (g.seq.size() > 2000) {

@@ -23,6 +23,8 @@ struct GermlineSet {
   std::vector<GermlineGene> j;
   std::string dir;
   std::string locus;  // TRA, from the gene names
+  // The four files read: V FASTA and .translate, J FASTA and .translate.
+  std::vector<std::string> files;
 };
 
 // Reads DIR/*V.fasta, DIR/*J.fasta and their .translate files (one of each,

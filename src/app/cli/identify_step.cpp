@@ -1,10 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "align/germline_set.h"
 #include "app/cli/databases.h"
+#include "app/cli/host_paths.h"
 #include "app/cli/repertoire_steps.h"
+#include "app/cli/sha256.h"
 #include "app/cli/steps.h"
 #include "app/cli/usage_error.h"
 #include "identify/annotated_header.h"
@@ -70,6 +73,21 @@ void SayCounts(BatchRun& run, const char* key, const IdentifyCounters& c) {
 
 }  // namespace
 
+namespace {
+
+// The digest of a small file the run has just read whole.
+std::string FileSha256(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Sha256 sha;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    sha.Update(buf, static_cast<std::size_t>(in.gcount()));
+  }
+  return sha.HexDigest();
+}
+
+}  // namespace
+
 std::string GermlineDirFor(const std::string& option) {
   std::string dir = align::ResolveGermlineDir(option, std::getenv("NORVA_GERMLINE"),
                                               ShippedDatabaseDir() + "germline");
@@ -97,6 +115,9 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
     LoadGermline(a.germline, germline);
     run.Report().SetCount("germline", "v_genes", static_cast<int32_t>(germline.v.size()));
     run.Report().SetCount("germline", "j_genes", static_cast<int32_t>(germline.j.size()));
+    for (const std::string& f : germline.files) {
+      run.Report().AddGermlineFile(AbsoluteHostPath(f), FileSha256(f));
+    }
   }
 
   BatchInput in;

@@ -53,6 +53,10 @@ void RunReport::AddDatabase(char gene, std::string_view path, std::string_view s
       {{"gene", std::string(1, gene)}, {"path", path}, {"sha256", sha256}, {"entries", entries}});
 }
 
+void RunReport::AddGermlineFile(std::string_view path, std::string_view sha256) {
+  data_->root["germline"].push_back({{"path", path}, {"sha256", sha256}});
+}
+
 void RunReport::AddOutput(std::string_view role, std::string_view path) {
   data_->root["outputs"].push_back({{"role", role}, {"path", path}});
 }

@@ -23,6 +23,8 @@ class RunReport {
   void AddInput(std::string_view path, std::string_view sha256, uint64_t bytes,
                 std::string_view format, std::string_view compression);
   void AddDatabase(char gene, std::string_view path, std::string_view sha256, int32_t entries);
+  // A germline file of --method align or both.
+  void AddGermlineFile(std::string_view path, std::string_view sha256);
   void AddOutput(std::string_view role, std::string_view path);
   // One count of a step's summary: `step` is the operation ("clean",
   // "identify", "excel", ...), `name` the counter.

@@ -120,6 +120,24 @@ TEST(BatchCommand, WrongShapeGivesTheUsageLine) {
   }
 }
 
+TEST(BatchCommand, ALongOriginIsCutWithTheDialogsNote) {
+  ScratchDir d;
+  d.Write("in.fa", kRaw);
+  BatchResult r = RunNorva({"clean", "in.fa", "-o", "c.fa", "--origin", "ABCDEFGHIJ"}, d.Path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("norva: --origin ABCDEFGHIJ: only the first 8 characters, ABCDEFGH, "
+                        "are used\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(d.Read("c.fa").find(" |ABCDEFGH|No V"), std::string::npos) << d.Read("c.fa");
+  r = RunNorva({"clean", "in.fa", "-o", "c.fa", "--origin", "ABCDEFGHIJ", "-q"}, d.Path());
+  EXPECT_EQ(r.err, "");
+  r = RunNorva({"clean", "in.fa", "-o", "c.fa", "--origin", std::string("a\tb")}, d.Path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "norva: --origin: the name holds a control character\n");
+}
+
 TEST(BatchCommand, HelpAndVersionGoToStandardOutput) {
   ScratchDir d;
   BatchResult r = RunNorva({"--help"}, d.Path());

@@ -1,11 +1,14 @@
-// The fast motif search against the plain one: same answer on random records,
-// windows and motifs, edges included.
+// The fast motif searches (one motif on bit-planes, a whole table through the
+// key index) against the plain one: same answer on random records, windows and
+// motifs, edges included.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "identify/gene_location.h"
 #include "identify/motif_search.h"
@@ -121,6 +124,127 @@ TEST(MotifSearch, JunkAfterTheRecordIsNoBase) {
   EXPECT_EQ(planes.Find(1, 7, m, 0), 1);
   EXPECT_EQ(planes.Find(2, 7, m, 0), 0);
   EXPECT_EQ(planes.Find(2, 7, m, 1), 0);
+}
+
+// Fills `count` entries of one gene's table with motifs made to meet the
+// index's edges: taken from the record (and so hit, often at a window's edge),
+// one substitution off, sharing a head or a tail with an earlier entry, short
+// (searched alone), "NULL", empty, with an N or in lower case.
+std::string TableMotif(std::mt19937& rng, const std::string& record,
+                       const std::vector<std::string>& earlier) {
+  const int kind = static_cast<int>(rng() % 20);
+  std::uniform_int_distribution<int> long_len(12, 16);
+  std::string m;
+  if (kind < 8 && record.size() >= 16) {
+    const int L = long_len(rng);
+    std::uniform_int_distribution<int> at(0, static_cast<int>(record.size()) - L);
+    m = record.substr(static_cast<std::size_t>(at(rng)), static_cast<std::size_t>(L));
+    if (rng() % 3 == 0) {
+      m[rng() % m.size()] = "ACGT"[rng() % 4];
+    }
+  } else if (kind < 11 && !earlier.empty()) {
+    // The same head (or tail) as an earlier motif, the rest new.
+    m = earlier[rng() % earlier.size()];
+    if (m.size() >= 12 && m != "NULL") {
+      const std::string fresh = RandomBases(rng, static_cast<int>(m.size()) - 6, "ACGT");
+      m = rng() % 2 == 0 ? m.substr(0, 6) + fresh : fresh + m.substr(m.size() - 6);
+    }
+  } else if (kind < 13) {
+    m = RandomBases(rng, static_cast<int>(rng() % 12), "ACGT");  // short, or empty
+  } else if (kind == 13) {
+    m = "NULL";
+  } else if (kind == 14) {
+    m = RandomBases(rng, long_len(rng), "ACGTN");
+  } else if (kind == 15 && record.size() >= 16) {
+    m = record.substr(record.size() - 12 - rng() % 4);  // at the very end of the read
+    for (char& c : m) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  } else {
+    m = RandomBases(rng, long_len(rng), "ACGT");
+  }
+  return m;
+}
+
+// The one-scan search of a whole table against the entry-by-entry search with
+// FindApprox: the same entry, alternative or not, and start, for both genes,
+// on the location windows and on random ones.
+TEST(MotifIndex, SameEntryAsEntryByEntry) {
+  std::mt19937 rng(20261223);
+  for (int table = 0; table < 60; ++table) {
+    auto s = std::make_unique<RunState>();
+    s->VSearchSpan = 180;
+    s->JSearchSpan = 37;
+    // A template read the motifs come from; each record below is a variant of it.
+    const std::string base = RandomBases(rng, 200 + static_cast<int>(rng() % 300), "ACGT");
+    std::vector<std::string> earlier;
+    auto motif = [&] {
+      earlier.push_back(TableMotif(rng, base, earlier));
+      return earlier.back();
+    };
+    s->VCount = 1 + static_cast<int>(rng() % kMaxVEntries);
+    for (int i = 0; i < s->VCount; ++i) {
+      VEntry& e = s->VTable[static_cast<std::size_t>(i)];
+      e.VMotif = motif();
+      e.VAltMotif = motif();
+    }
+    s->JCount = 1 + static_cast<int>(rng() % kMaxJEntries);
+    for (int i = 0; i < s->JCount; ++i) {
+      JEntry& e = s->JTable[static_cast<std::size_t>(i)];
+      e.JMotif = motif();
+      e.JAltMotif = motif();
+    }
+    auto fast = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlanes);
+    auto plain = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlain);
+    for (int record = 0; record < 40; ++record) {
+      std::string read = base;
+      const int variant = static_cast<int>(rng() % 6);
+      if (variant == 0) {
+        read.resize(rng() % (read.size() + 1));  // cut, down to nothing
+      } else if (variant == 1) {
+        read = read.substr(rng() % read.size());  // 5' end missing
+      } else if (variant == 2) {
+        read = RandomBases(rng, static_cast<int>(rng() % 60), "ACGT");  // windows before 1
+      } else if (variant == 3) {
+        read = RandomBases(rng, 4000 + static_cast<int>(rng() % 200), "ACGT") + read;
+      }
+      // About 4% errors: substitutions, N bases and lower case.
+      for (char& c : read) {
+        const auto roll = rng() % 100;
+        if (roll < 2) {
+          c = "ACGT"[rng() % 4];
+        } else if (roll < 3) {
+          c = 'N';
+        } else if (roll < 4) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+      }
+      SetRecord(*s, read);
+      fast->LoadRecord(*s);
+      plain->LoadRecord(*s);
+      const int32_t n = s->SeqLen;
+      struct Window {
+        int32_t from;
+        int32_t till;
+      };
+      std::vector<Window> windows = {{n - (s->JSearchSpan + 3), n}, {n - s->VSearchSpan + 1, n}};
+      for (int w = 0; w < 6; ++w) {
+        std::uniform_int_distribution<int> from(-20, n + 5);
+        const int32_t f = from(rng);
+        windows.push_back({f, f + static_cast<int32_t>(rng() % 250) - 3});
+      }
+      for (const Window& w : windows) {
+        for (const auto gene : {GeneSearch::Gene::kV, GeneSearch::Gene::kJ}) {
+          const GeneSearch::Hit a = fast->FirstHit(gene, w.from, w.till);
+          const GeneSearch::Hit b = plain->FirstHit(gene, w.from, w.till);
+          ASSERT_TRUE(a.Entry == b.Entry && a.Alt == b.Alt && a.At == b.At)
+              << (gene == GeneSearch::Gene::kV ? "V" : "J") << " window " << w.from << ".."
+              << w.till << " record " << read << "\nindex " << a.Entry << "/" << a.Alt << "/"
+              << a.At << " plain " << b.Entry << "/" << b.Alt << "/" << b.At;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

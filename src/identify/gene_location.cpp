@@ -6,6 +6,14 @@
 
 namespace norva {
 
+namespace {
+
+// Mismatches a main motif may have; alternatives must match exactly.
+constexpr uint8_t kJMainMismatch = 1;
+constexpr uint8_t kVMainMismatch = 0;
+
+}  // namespace
+
 void RecordResults::Reset() {
   JFound = VFound = false;
   JIndex = VIndex = 0;
@@ -42,11 +50,26 @@ GeneSearch::GeneSearch(const RunState& s, Kind kind) : s_(s), kind_(kind) {
     j.Alt = PackedMotif(e.JAltMotif.View());
     j.Cdr3End = PackedMotif(e.Cdr3EndMotif.View());
   }
+  std::array<const PackedMotif*, MotifSet::kMaxEntries> main{};
+  std::array<const PackedMotif*, MotifSet::kMaxEntries> alt{};
+  for (int i = 0; i < v_count_; ++i) {
+    main[static_cast<std::size_t>(i)] = &v_[static_cast<std::size_t>(i)].Main;
+    alt[static_cast<std::size_t>(i)] = &v_[static_cast<std::size_t>(i)].Alt;
+  }
+  v_main_.Build(main.data(), v_count_, kVMainMismatch);
+  v_alt_.Build(alt.data(), v_count_, 0);
+  for (int i = 0; i < j_count_; ++i) {
+    main[static_cast<std::size_t>(i)] = &j_[static_cast<std::size_t>(i)].Main;
+    alt[static_cast<std::size_t>(i)] = &j_[static_cast<std::size_t>(i)].Alt;
+  }
+  j_main_.Build(main.data(), j_count_, kJMainMismatch);
+  j_alt_.Build(alt.data(), j_count_, 0);
 }
 
 void GeneSearch::LoadRecord(const RunState& s) {
   if (kind_ == Kind::kPlanes) {
     planes_.Load(s);
+    keys_.Reset(planes_);
   }
 }
 
@@ -62,26 +85,26 @@ bool IsGeneMotif(const PackedMotif& motif) {
   return motif.Text != kNoMotif;
 }
 
-namespace {
-
-struct GeneHit {
-  int Entry = 0;  // 0: no entry hit
-  bool Alt = false;
-  int32_t At = 0;
-};
-
-// The first entry whose main motif hits with at most MainMismatch
-// mismatches; only when none does, the first whose alternative hits exactly.
-template <class EntryMotifs>
-GeneHit FirstGeneHit(const GeneSearch& g, int count, EntryMotifs motifs, int32_t From, int32_t Till,
-                     uint8_t MainMismatch) {
+GeneSearch::Hit GeneSearch::FirstHit(Gene gene, int32_t From, int32_t Till) const {
+  const bool v = gene == Gene::kV;
+  if (kind_ == Kind::kPlanes) {
+    const MotifSet::Hit main = (v ? v_main_ : j_main_).First(planes_, keys_, From, Till);
+    if (main.Entry != 0) {
+      return {main.Entry, false, main.At};
+    }
+    const MotifSet::Hit alt = (v ? v_alt_ : j_alt_).First(planes_, keys_, From, Till);
+    return {alt.Entry, alt.Entry != 0, alt.At};
+  }
+  // Entry by entry, in file order: the reference the sets are checked against.
+  const int count = v ? v_count_ : j_count_;
+  const uint8_t main_mismatch = v ? kVMainMismatch : kJMainMismatch;
   for (const bool alt : {false, true}) {
     for (int i = 1; i <= count; ++i) {
-      const PackedMotif& motif = alt ? motifs(i).Alt : motifs(i).Main;
+      const PackedMotif& motif = v ? (alt ? V(i).Alt : V(i).Main) : (alt ? J(i).Alt : J(i).Main);
       if (!IsGeneMotif(motif)) {
         continue;
       }
-      const int32_t p = g.Find(From, Till, motif, alt ? 0 : MainMismatch);
+      const int32_t p = Find(From, Till, motif, alt ? 0 : main_mismatch);
       if (p != 0) {
         return {i, alt, p};
       }
@@ -90,13 +113,9 @@ GeneHit FirstGeneHit(const GeneSearch& g, int count, EntryMotifs motifs, int32_t
   return {};
 }
 
-}  // namespace
-
 void LocateJ(const RunState& s, const GeneSearch& g, RecordResults& r) {
   const int32_t From = s.SeqLen - (s.JSearchSpan + 3);
-  const GeneHit h = FirstGeneHit(
-      g, g.JCount(), [&](int i) -> const GeneSearch::JMotifs& { return g.J(i); }, From, s.SeqLen,
-      1);
+  const GeneSearch::Hit h = g.FirstHit(GeneSearch::Gene::kJ, From, s.SeqLen);
   if (h.Entry == 0) {
     return;
   }
@@ -110,8 +129,7 @@ void LocateJ(const RunState& s, const GeneSearch& g, RecordResults& r) {
 void LocateV(const RunState& s, const GeneSearch& g, RecordResults& r) {
   const int32_t From = s.SeqLen - s.VSearchSpan + 1;
   const int32_t Till = r.JFound ? r.JRef : s.SeqLen;
-  const GeneHit h = FirstGeneHit(
-      g, g.VCount(), [&](int i) -> const GeneSearch::VMotifs& { return g.V(i); }, From, Till, 0);
+  const GeneSearch::Hit h = g.FirstHit(GeneSearch::Gene::kV, From, Till);
   if (h.Entry == 0) {
     return;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "identify/motif_search.h"
+#include "identify/motif_search_index.h"
 #include "shell/run_state.h"
 
 namespace norva {
@@ -58,6 +59,16 @@ class GeneSearch {
   // `s` must keep its tables in place while this is used.
   explicit GeneSearch(const RunState& s, Kind kind = Kind::kPlanes);
 
+  // The first entry hit by a main motif (at most MainMismatch mismatches)
+  // or, when none is, by an alternative motif (exactly).
+  struct Hit {
+    int Entry = 0;  // 0: no entry hit
+    bool Alt = false;
+    int32_t At = 0;
+  };
+  enum class Gene { kV, kJ };
+  Hit FirstHit(Gene gene, int32_t From, int32_t Till) const;
+
   // Call after each record is read.
   void LoadRecord(const RunState& s);
   int32_t Find(int32_t From, int32_t Till, const PackedMotif& motif, uint8_t MaxMismatch) const;
@@ -75,6 +86,9 @@ class GeneSearch {
   std::array<VMotifs, kMaxVEntries> v_{};
   std::array<JMotifs, kMaxJEntries> j_{};
   BasePlanes planes_;
+  // Filled as the searches ask for them; a cache of the record, hence mutable.
+  mutable RecordKeys keys_;
+  MotifSet v_main_, v_alt_, j_main_, j_alt_;
 };
 
 // A gene motif that is searched at all: only "NULL" means no motif. The empty

@@ -63,6 +63,14 @@ class BasePlanes {
   // FindApprox(From, Till, motif, MaxMismatch) on the loaded record.
   int32_t Find(int32_t From, int32_t Till, const PackedMotif& motif, uint8_t MaxMismatch) const;
 
+  // Whether the loaded record fits the planes (else every search is FindApprox's).
+  bool Fits() const { return fits_; }
+  int32_t Length() const { return len_; }
+  // The record's bytes, position 1 first.
+  const uint8_t* Bases() const { return s_->SeqBuf.data(); }
+  // Positions pos..pos+63 of a letter's plane, pos from -63 to the record's length.
+  uint64_t Plane(int letter, int32_t pos) const { return Bits(letter, kLeftPad + pos - 1); }
+
  private:
   // 64 bits of a plane from bit q on.
   uint64_t Bits(int letter, int32_t q) const {

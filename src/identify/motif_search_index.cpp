@@ -1,0 +1,239 @@
+#include "identify/motif_search_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/bytes16.h"
+
+namespace norva {
+
+namespace {
+
+constexpr int kKeyBases = 6;
+constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
+
+constexpr int32_t kKeyLanes = 8;
+// In a record's codes: the byte is no base.
+constexpr uint8_t kNoBase = 0x80;
+
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Lanes8 = uint16_t __attribute__((vector_size(16)));
+
+// A base's two key bits: bits 1 and 2 of its byte tell A, C, G and T apart in
+// either case (A 0, C 1, T 2, G 3).
+constexpr unsigned BaseCode(uint8_t b) {
+  return (b >> 1) & 3u;
+}
+
+// 0 to 3 for A, C, G and T in either case, 4 for every other byte.
+constexpr std::array<uint8_t, 256> kCode = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const int code = BaseIndex(static_cast<char>(i));
+    t[static_cast<std::size_t>(i)] = static_cast<uint8_t>(code < 0 ? 4 : code);
+  }
+  return t;
+}();
+
+}  // namespace
+
+uint16_t MotifKey(const char* bases) {
+  unsigned key = 0;
+  for (int k = 0; k < kKeyBases; ++k) {
+    key |= BaseCode(static_cast<uint8_t>(bases[k])) << (2 * k);
+  }
+  return static_cast<uint16_t>(key);
+}
+
+void RecordKeys::Reset(const BasePlanes& planes) {
+  planes_ = &planes;
+  have_lo_ = 1;
+  have_hi_ = 0;
+}
+
+const uint16_t* RecordKeys::Span(int32_t lo, int32_t hi) {
+  if (lo <= hi) {
+    if (have_lo_ > have_hi_) {
+      Compute(lo, hi);
+      have_lo_ = lo;
+      have_hi_ = hi;
+    } else {
+      if (lo < have_lo_) {
+        Compute(lo, have_lo_ - 1);
+        have_lo_ = lo;
+      }
+      if (hi > have_hi_) {
+        Compute(have_hi_ + 1, hi);
+        have_hi_ = hi;
+      }
+    }
+  }
+  return keys_.data();
+}
+
+void RecordKeys::Compute(int32_t lo, int32_t hi) {
+  // Eight keys at a time from the codes of positions lo..hi + 12; the keys
+  // past hi come from bytes that may lie after the record, and are never
+  // asked for (a later call works them out again).
+  const uint8_t* bases = planes_->Bases();
+  const int32_t code_hi = hi + kKeyLanes - 1 + kKeyBases - 1;
+  for (int32_t p = lo; p <= code_hi; p += 16) {
+    const Bytes16 b = LoadBytes16(bases + p);
+    const Bytes16 f = b | 0x20;
+    const Bytes16 base = (f == 'a') | (f == 'c') | (f == 'g') | (f == 't');
+    const Bytes16 code = ((b >> 1) & 3) | (~base & kNoBase);
+    std::memcpy(codes_.data() + p, &code, sizeof code);
+  }
+  for (int32_t q = lo; q <= hi; q += kKeyLanes) {
+    Lanes8 key{};
+    Bytes8 any{};
+    for (int k = 0; k < kKeyBases; ++k) {
+      Bytes8 c;
+      std::memcpy(&c, codes_.data() + q + k, sizeof c);
+      any |= c;
+      key |= __builtin_convertvector(c, Lanes8) << (2 * k);
+    }
+    // A byte that is no base sets bit 12, whatever its place.
+    key = (key & 0x0FFF) | (__builtin_convertvector(any & kNoBase, Lanes8) << 5);
+    std::memcpy(keys_.data() + q, &key, sizeof key);
+  }
+}
+
+void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMismatch) {
+  count_ = std::clamp(count, 0, kMaxEntries);
+  max_mismatch_ = MaxMismatch;
+  longest_ = 0;
+  keyed_ = 0;
+  first_alone_ = kMaxEntries;
+  head_map_.fill(0);
+  tail_map_.fill(0);
+  any_map_.fill(0);
+  // Keys are found whole in the motif only when a hit has an exact head, or
+  // (one mismatch) an exact head or tail.
+  const int shortest = MaxMismatch == 0 ? kKeyBases : 2 * kKeyBases;
+  for (int i = 0; i < count_; ++i) {
+    const PackedMotif& m = *motifs[i];
+    const auto slot = static_cast<std::size_t>(i);
+    motifs_[slot] = &m;
+    if (m.Text == "NULL") {
+      mode_[slot] = Mode::kNever;
+    } else if (MaxMismatch > 1 || !m.Packed || m.Length < shortest) {
+      mode_[slot] = Mode::kAlone;
+      first_alone_ = std::min(first_alone_, i);
+    } else {
+      mode_[slot] = Mode::kKeyed;
+      const uint16_t head = MotifKey(m.Text.data());
+      const uint16_t tail = MotifKey(m.Text.data() + m.Length - kKeyBases);
+      const auto at = static_cast<std::size_t>(keyed_++);
+      heads_[at] = {head, static_cast<uint8_t>(i)};
+      tails_[at] = {tail, static_cast<uint8_t>(i)};
+      Mark(head_map_, head);
+      Mark(tail_map_, tail);
+      Mark(any_map_, head);
+      Mark(any_map_, tail);
+      longest_ = std::max<int32_t>(longest_, m.Length);
+    }
+  }
+  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
+  std::stable_sort(heads_.begin(), heads_.begin() + keyed_, by_key);
+  std::stable_sort(tails_.begin(), tails_.begin() + keyed_, by_key);
+}
+
+void MotifSet::Note(const BasePlanes& planes, int entry, int32_t start, int32_t lo, int32_t hi,
+                    std::array<int32_t, kMaxEntries>& best) const {
+  const auto slot = static_cast<std::size_t>(entry);
+  const PackedMotif& m = *motifs_[slot];
+  const int32_t len = planes.Length();
+  const int32_t last = std::min(hi, len - m.Length + 1 + max_mismatch_);
+  if (start < lo || start > last || start >= best[slot]) {
+    return;
+  }
+  const uint8_t* seq = planes.Bases();
+  int mism = 0;
+  for (int32_t k = 0; k < m.Length; ++k) {
+    const int32_t pos = start + k;
+    const uint8_t code = pos >= 1 && pos <= len ? kCode[seq[pos]] : 4;
+    mism += code != m.Code[static_cast<std::size_t>(k)];
+    if (mism > max_mismatch_) {
+      return;
+    }
+  }
+  best[slot] = start;
+}
+
+template <bool kOneMismatch>
+void MotifSet::Scan(const BasePlanes& planes, RecordKeys& keys, int32_t lo, int32_t hi,
+                    std::array<int32_t, kMaxEntries>& best) const {
+  const int32_t qlo = std::max(lo, 1);
+  // A tail's key stands Length - 6 after the start.
+  const int32_t reach = kOneMismatch ? longest_ - kKeyBases : 0;
+  const auto qhi =
+      static_cast<int32_t>(std::min<int64_t>(planes.Length() - kKeyBases + 1, int64_t{hi} + reach));
+  const uint16_t* key = keys.Span(qlo, qhi);
+  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
+  const Keyed* const heads_end = heads_.data() + keyed_;
+  const Keyed* const tails_end = tails_.data() + keyed_;
+  for (int32_t q = qlo; q <= qhi; ++q) {
+    const uint16_t k = key[q];
+    if (!Marked(kOneMismatch ? any_map_ : head_map_, k)) {
+      continue;
+    }
+    if (!kOneMismatch || Marked(head_map_, k)) {
+      for (const Keyed* it = std::lower_bound(heads_.data(), heads_end, Keyed{k, 0}, by_key);
+           it != heads_end && it->Key == k; ++it) {
+        Note(planes, it->Entry, q, lo, hi, best);
+      }
+    }
+    if (kOneMismatch && Marked(tail_map_, k)) {
+      for (const Keyed* it = std::lower_bound(tails_.data(), tails_end, Keyed{k, 0}, by_key);
+           it != tails_end && it->Key == k; ++it) {
+        Note(planes, it->Entry, q - (motifs_[it->Entry]->Length - kKeyBases), lo, hi, best);
+      }
+    }
+  }
+}
+
+MotifSet::Hit MotifSet::First(const BasePlanes& planes, RecordKeys& keys, int32_t From,
+                              int32_t Till) const {
+  if (From > Till + 1) {
+    return {};
+  }
+  std::array<int32_t, kMaxEntries> best;
+  const bool scan = planes.Fits() && keyed_ > 0;
+  int first_keyed = count_;  // the first keyed entry with an answer
+  if (scan) {
+    best.fill(kNone);
+    const int32_t lo = std::max(From, 1 - static_cast<int32_t>(max_mismatch_));
+    if (max_mismatch_ == 0) {
+      Scan<false>(planes, keys, lo, Till + 1, best);
+    } else {
+      Scan<true>(planes, keys, lo, Till + 1, best);
+    }
+    for (int i = 0; i < count_; ++i) {
+      const int32_t at = best[static_cast<std::size_t>(i)];
+      // A leftmost start of 0 is FindApprox's "not found".
+      if (at != kNone && at != 0) {
+        first_keyed = i;
+        break;
+      }
+    }
+  }
+  // Entries before it that are searched one by one come first.
+  const int last = scan ? std::min(first_keyed, count_) : count_;
+  for (int i = scan ? first_alone_ : 0; i < last; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (mode_[slot] == Mode::kAlone || (!scan && mode_[slot] == Mode::kKeyed)) {
+      const int32_t at = planes.Find(From, Till, *motifs_[slot], max_mismatch_);
+      if (at != 0) {
+        return {i + 1, at};
+      }
+    }
+  }
+  if (first_keyed < count_) {
+    return {first_keyed + 1, best[static_cast<std::size_t>(first_keyed)]};
+  }
+  return {};
+}
+
+}  // namespace norva

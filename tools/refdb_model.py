@@ -26,9 +26,16 @@ J_NAME_LEN, J_MOTIF_LEN, CDR3_END_MOTIF_LEN = 8, 13, 9
 LINE_LEN = 255
 
 
+def _fold(s):
+    # Lower-case bases are bases: comparisons ignore case.
+    return s if not any("a" <= c <= "z" for c in s) else s.upper()
+
+
 def find_approx_ref(seq, frm, till, motif, max_mismatch):
     """Leftmost start in frm..till+1 where motif differs in at most
-    max_mismatch places; 0 when there is none.  Reference version."""
+    max_mismatch places, case ignored; 0 when there is none.  An empty motif
+    hits at frm.  Reference version."""
+    seq, motif = _fold(seq), _fold(motif)
     n = len(seq)
     length = len(motif)
     for s in range(frm, till + 2):
@@ -61,6 +68,7 @@ def _mismatches(seq, s, motif, limit):
 
 def find_approx(seq, frm, till, motif, max_mismatch):
     """Same result as find_approx_ref, with fast paths for 0 and 1 mismatch."""
+    seq, motif = _fold(seq), _fold(motif)
     length = len(motif)
     last = till + 1
     if frm > last:
@@ -252,6 +260,7 @@ _CODON_ROWS = {
 
 
 def translate_codon(b1, b2, b3):
+    b1, b2, b3 = b1.upper(), b2.upper(), b3.upper()
     if b1 == "-":
         return "-"
     row = _CODON_ROWS.get(b1 + b2)
@@ -370,6 +379,7 @@ def find_j_end(seq, entry, j_ref):
 
 def identify(seq, vtable, jtable, v_span=V_SEARCH_SPAN, j_span=J_SEARCH_SPAN):
     r = Result()
+    seq = _fold(seq)
     r.j_index, r.j_ref = locate_j(seq, jtable, j_span)
     if r.j_index:
         r.j_label = jtable[r.j_index - 1].JName[:8]
@@ -380,7 +390,10 @@ def identify(seq, vtable, jtable, v_span=V_SEARCH_SPAN, j_span=J_SEARCH_SPAN):
         r.cdr3_start = find_cys(seq, entry, r.v_ref)
     if r.j_index:
         r.cdr3_end = find_j_end(seq, jtable[r.j_index - 1], r.j_ref)
-    if r.cdr3_start and r.cdr3_end:
+    if r.cdr3_start and r.cdr3_end and r.cdr3_end < r.cdr3_start:
+        # ends found the wrong way round: no CDR3
+        r.text = "Ends of CDR3 not found"
+    elif r.cdr3_start and r.cdr3_end:
         length = min(255, max(0, r.cdr3_end - r.cdr3_start + 1))
         if length % 3 == 0:
             r.text = translate_range(seq, r.cdr3_start, r.cdr3_end)

@@ -20,7 +20,8 @@ class FindApproxTest(unittest.TestCase):
         ("AAAAACGT", 1, 8, "CGTG", 1, 6),  # runs one past the end
         ("ACGT", 3, 1, "A", 0, 0),  # From > Till + 1
         ("ACGT", 2, 5, "", 0, 2),  # empty motif
-        ("ACGT", 1, 4, "acg", 0, 0),  # no case folding
+        ("ACGT", 1, 4, "acg", 0, 1),  # case is ignored on both sides
+        ("acgTAC", 1, 6, "GTa", 0, 3),
         ("NNAC", 1, 4, "NA", 0, 2),  # N is an ordinary character
         ("CGT", -1, 3, "ACG", 1, 0),  # a hit at start 0 reads as not found
     ]
@@ -138,10 +139,29 @@ class IdentifyTest(unittest.TestCase):
         self.assertEqual((r.code, r.text), ("T", "C*VSF"))
         r = m.identify(seq, v, [m.JEntry("x", "TTTTTTTTTTTTT", 0, m.NULL, 0, "")])
         self.assertEqual((r.code, r.text), ("U", "V +/- J not identifed"))
+        self.assertEqual(m.identify(seq.lower(), v, j).text, "CAVSF")
+        # a J reference before the V reference: the ends come the wrong way round
+        back = [m.JEntry("01AJ01", j[0].JMotif, j[0].JMotifOffset + 20, m.NULL, 0,
+                         seq[j_end - 29:j_end - 20])]
+        r = m.identify(seq, v, back)
+        self.assertEqual((r.code, r.text, r.cdr3_start, r.cdr3_end),
+                         ("U", "Ends of CDR3 not found", 211, j_end - 20))
+
+    def test_empty_motif_is_searched_and_only_null_means_none(self):
+        # an empty V motif hits at the window's first base
+        seq = "C" * 400
+        v = [m.VEntry("01AV01", "", 3, m.NULL, 0, "", m.NULL, 1, [])]
+        self.assertEqual(m.locate_v(seq, v, 0, False), (1, 221 + 3))
+        self.assertEqual(m.locate_v(seq, [m.VEntry("01AV01", m.NULL, 3, m.NULL, 0)], 0, False),
+                         (0, 0))
+        # an empty subfamily motif is found, a NULL one needs no search
+        e = m.VEntry("02AV02", rows=[("-1", "GGG", m.NULL), ("-2", "", "GGG"), ("-3", "", "")])
+        self.assertEqual(m.subfamily_row(seq, e, 300), 3)
 
     def test_translate_codon(self):
         for codon, aa in (("ATR", "."), ("TGR", "."), ("NAC", "."), ("TAR", "*"), ("TGA", "*"),
-                          ("GCN", "A"), ("-AA", "-"), ("TGC", "C"), ("gca", ".")):
+                          ("GCN", "A"), ("-AA", "-"), ("TGC", "C"), ("gca", "A"),
+                          ("tgA", "*")):
             with self.subTest(codon=codon):
                 self.assertEqual(m.translate_codon(*codon), aa)
 

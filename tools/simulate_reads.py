@@ -43,6 +43,13 @@ class Options:
     experiment: str = "SIMUL"
     indel_rate: float = 0.0
     v_min: int = V_MIN
+    # When set, the read starts this many bases into the V-REGION (a read
+    # cut short upstream), instead of keeping at least V_MIN bases of it.
+    v_start_min: int = -1
+    v_start_max: int = -1
+    # When set, the read holds this many bases of the V-REGION (before trimming).
+    v_bases_min: int = -1
+    v_bases_max: int = -1
 
 
 @dataclass
@@ -126,7 +133,14 @@ def simulate(v_genes, j_genes, count, opts):
         # keep the Cys codon and the Phe/Trp codon with the two codons before it
         v_trim = rng.randint(0, max(0, min(opts.v_trim_max, len(v.seq) - v.cys - 3)))
         j_trim = rng.randint(0, max(0, min(opts.j_trim_max, j.phe - 6)))
-        start = rng.randint(0, max(0, min(len(v.seq) - opts.v_min, v.cys)))
+        if opts.v_start_min >= 0:
+            # never past the Cys codon, which every read holds
+            start = min(rng.randint(opts.v_start_min, opts.v_start_max), v.cys)
+        elif opts.v_bases_min >= 0:
+            start = min(max(0, len(v.seq) - rng.randint(opts.v_bases_min, opts.v_bases_max)),
+                        v.cys)
+        else:
+            start = rng.randint(0, max(0, min(len(v.seq) - opts.v_min, v.cys)))
         n = rng.randint(opts.n_min, opts.n_max)
         n_bases = "".join(rng.choice("ACGT") for _ in range(n))
         clean = v.seq[start:len(v.seq) - v_trim] + n_bases + j.seq[j_trim:]
@@ -178,6 +192,11 @@ def main(argv=None):
     ap.add_argument("--j-trim-max", type=int, default=10)
     ap.add_argument("--n-min", type=int, default=0)
     ap.add_argument("--n-max", type=int, default=10)
+    ap.add_argument("--v-start", metavar="MIN-MAX",
+                    help="start every read MIN to MAX bases into the V-REGION (it then holds"
+                    " fewer than %d bases of V)" % V_MIN)
+    ap.add_argument("--v-bases", metavar="MIN-MAX",
+                    help="keep MIN to MAX bases of the V-REGION in every read")
     ap.add_argument("--tail", type=int, default=None,
                     help="random bases after the J (default %d, or 0 with --clean-headers)"
                     % CLEAN_TRIM)
@@ -191,9 +210,23 @@ def main(argv=None):
         ap.error("--experiment must have 5 characters")
     if args.reads > 99999999:
         ap.error("at most 99999999 reads")
+    def span(text, option):
+        if not text:
+            return (-1, -1)
+        try:
+            got = tuple(int(x) for x in text.split("-"))
+        except ValueError:
+            got = ()
+        if len(got) != 2 or not 0 <= got[0] <= got[1]:
+            ap.error("%s wants MIN-MAX, as in 100-200" % option)
+        return got
+
+    if args.v_start and args.v_bases:
+        ap.error("--v-start and --v-bases exclude each other")
+    v_start = span(args.v_start, "--v-start") + span(args.v_bases, "--v-bases")
     tail = args.tail if args.tail is not None else (0 if args.clean_headers else CLEAN_TRIM)
     opts = Options(args.v_trim_max, args.j_trim_max, args.n_min, args.n_max, args.error_rate,
-                   tail, args.seed, args.experiment, args.indel_rate, args.v_min)
+                   tail, args.seed, args.experiment, args.indel_rate, args.v_min, *v_start)
     try:
         v_genes = germline.load_v_genes(args.v_fasta, args.v_translate)
         j_genes = germline.load_j_genes(args.j_fasta, args.j_translate)

@@ -1,3 +1,5 @@
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -66,6 +68,27 @@ class SimulateReadsTest(unittest.TestCase):
         self.assertEqual(junction, row[5])
         self.assertEqual(len(seq) - 25 - int(row[10]), len(self.seqs[row[2]])
                          - self.j[[g.name for g in self.j].index(row[2])].cdr3_end - 1)
+
+    def test_reads_cut_inside_the_v(self):
+        _, truth = self.run_tool("-n", "60", "--seed", "5", "--v-start", "100-120",
+                                 "--clean-headers")
+        for line in truth[1:]:
+            row = line.split("\t")
+            cys = [g.cys for g in self.v if g.name == row[1]][0]
+            with self.subTest(row=row[0]):
+                # the Cys codon's place in the read tells where the read starts in the V
+                self.assertTrue(100 <= cys + 1 - int(row[9]) <= 120, row)
+        _, truth = self.run_tool("-n", "60", "--seed", "5", "--v-bases", "100-149",
+                                 "--clean-headers")
+        for line in truth[1:]:
+            row = line.split("\t")
+            g = [g for g in self.v if g.name == row[1]][0]
+            with self.subTest(row=row[0]):
+                self.assertTrue(100 <= len(g.seq) - (g.cys + 1 - int(row[9])) <= 149, row)
+        for bad in ("120-100", "x", "5"):
+            with self.subTest(bad=bad), self.assertRaises(SystemExit), \
+                    contextlib.redirect_stderr(io.StringIO()):
+                self.run_tool("--v-start", bad)
 
     def test_clean_headers_mode(self):
         data, truth = self.run_tool("-n", "3", "--clean-headers", "--origin", "SPLEEN", "--lf")

@@ -3,6 +3,7 @@
 # on whole reads, on reads that start 100-200 bases into the V and on reads that hold only
 # 100-149 bases of the V.
 #   bench/accuracy.sh [BUILD_DIR] [READS] [GERMLINE_DIR] [SEED] [--per-gene]
+# DB_DIR (default data/) holds MMTRA.VDB, MMTRA.JDB and MMTRA_genes.tsv.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -11,10 +12,11 @@ germ=${3:-$top/../shared/germline}
 seed=${4:-23}
 per_gene=()
 [ "${5:-}" = "--per-gene" ] && per_gene=(--per-gene)
+db=${DB_DIR:-$top/data}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 genes=()
-[ -f "$top/data/MMTRA_genes.tsv" ] && genes=("$top/data/MMTRA_genes.tsv")
+[ -f "$db/MMTRA_genes.tsv" ] && genes=("$db/MMTRA_genes.tsv")
 for cut in "" "--v-start 100-200" "--v-bases 100-149"; do
   for rate in 0 0.01; do
     python3 "$top/tools/simulate_reads.py" -n "$reads" --seed "$seed" --error-rate "$rate" \
@@ -23,6 +25,6 @@ for cut in "" "--v-start 100-200" "--v-bases 100-149"; do
       "$germ/mouse_TRAJ.fasta" "$germ/mouse_TRAJ.translate"
     echo "== substitution rate $rate, ${cut:-whole reads}, seed $seed"
     "$build/bench/accuracy_run" "${per_gene[@]}" "$work/reads.fa" "$work/truth.tsv" \
-      "$top/data/MMTRA.VDB" "$top/data/MMTRA.JDB" "${genes[@]}"
+      "$db/MMTRA.VDB" "$db/MMTRA.JDB" "${genes[@]}"
   done
 done

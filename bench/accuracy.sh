@@ -3,7 +3,7 @@
 # on whole reads, on reads that start 100-200 bases into the V and on reads that hold only
 # 100-149 bases of the V.
 #   bench/accuracy.sh [BUILD_DIR] [READS] [GERMLINE_DIR] [SEED] [--per-gene]
-# DB_DIR (default data/) holds MMTRA.VDB, MMTRA.JDB and MMTRA_genes.tsv.
+# DB_DIR (default data/) holds MMTRA.VDB, MMTRA.JDB and MMTRA.GEN.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -16,7 +16,7 @@ db=${DB_DIR:-$top/data}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 genes=()
-[ -f "$db/MMTRA_genes.tsv" ] && genes=("$db/MMTRA_genes.tsv")
+[ -f "$db/MMTRA.GEN" ] && genes=("$db/MMTRA.GEN")
 for cut in "" "--v-start 100-200" "--v-bases 100-149"; do
   for rate in 0 0.01; do
     python3 "$top/tools/simulate_reads.py" -n "$reads" --seed "$seed" --error-rate "$rate" \

@@ -1,6 +1,6 @@
 // Identification accuracy against a simulator's truth table.
 //
-//   accuracy_run [--per-gene] READS.FA TRUTH.TSV DB.VDB DB.JDB [GENES.TSV]
+//   accuracy_run [--per-gene] READS.FA TRUTH.TSV DB.VDB DB.JDB [DB.GEN]
 //
 // READS.FA holds reads with clean-layout headers (tools/simulate_reads.py
 // --clean-headers); TRUTH.TSV its truth table. Prints the share of reads with a
@@ -9,8 +9,8 @@
 // productive reads and productive/unproductive right; with --per-gene, the V
 // and J calls per gene.
 //
-// GENES.TSV (written by tools/make_refdb.py beside the database) names the
-// genes behind every label. With it, a label that names several genes counts as
+// DB.GEN, the database's gene table (tools/gene_table.py), names the genes
+// behind every label. With it, a label that names several genes counts as
 // wrong only when the read's gene is not among them; without it, a label
 // without a subfamily counts as wrong only when its family is.
 
@@ -87,15 +87,16 @@ std::unordered_map<std::string, std::set<std::string>> ReadGenes(const char* pat
     std::fprintf(stderr, "cannot read %s\n", path);
     std::exit(3);
   }
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::vector<std::string> f = SplitTabs(line);
-    if (f.size() < 4) {
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    std::size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos) {
       continue;
     }
-    std::set<std::string>& g = genes[f[2]];
-    std::stringstream ss(f[3]);
+    std::set<std::string>& g = genes[line.substr(0, tab)];
+    std::stringstream ss(line.substr(tab + 1));
     for (std::string name; std::getline(ss, name, ',');) {
       g.insert(name);
     }
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {
     std::fprintf(stderr,
                  "usage: accuracy_run [--per-gene] READS.FA TRUTH.TSV DB.VDB DB.JDB"
-                 " [GENES.TSV]\n");
+                 " [DB.GEN]\n");
     return 2;
   }
   auto truth = ReadTruth(argv[2]);

@@ -2,15 +2,15 @@
 """Build a .VDB and a .JDB reference database from IMGT germline files.
 
   make_refdb.py TRAV.fasta TRAV.translate TRAJ.fasta TRAJ.translate OUT.VDB OUT.JDB \
-      [--genes OUT_genes.tsv]
+      [--genes OUT.GEN]
 
 V entries for the genes of a TRAV family, or groups of them (subfamily rows
 tell the genes of an entry apart), some groups with a second entry for more
 V motifs; one J entry per TRAJ gene; both in gene-number order.  Motifs are
 chosen so that the program's first-hit-wins search finds the right entry even
 with sequencing errors in a read, then every choice is checked with the
-identification model on germline reads.  The genes file names the IMGT genes
-behind every label the tables can give.  See tools/README.md.
+identification model on germline reads.  The gene table (tools/gene_table.py)
+names the IMGT genes behind every label.  See tools/README.md.
 """
 
 import argparse
@@ -19,6 +19,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import gene_table  # noqa: E402
 import germline  # noqa: E402
 import refdb_model as model  # noqa: E402
 import vdesign  # noqa: E402
@@ -154,33 +155,11 @@ def build(v_fasta, v_translate, j_fasta, j_translate):
     v_genes = germline.load_v_genes(v_fasta, v_translate)
     j_genes = germline.load_j_genes(j_fasta, j_translate)
     report = []
-    vtable, v_groups = vdesign.build_v_table(v_genes, j_genes, report)
+    vtable, _groups = vdesign.build_v_table(v_genes, j_genes, report)
     jtable = build_j_table(j_genes, report)
     failures = check_tables(vtable, jtable, v_genes, j_genes)
-    genes = gene_lines(vtable, v_groups, jtable, sorted(j_genes, key=germline.j_sort_key))
-    return vtable, jtable, genes, report, failures
+    return vtable, jtable, report, failures
 
-
-def gene_lines(vtable, v_groups, jtable, j_genes):
-    """Tab-separated: database, entry number, label as the header shows it
-    (trailing blanks dropped), the IMGT genes it stands for."""
-    out = ["database\tentry\tlabel\tgenes"]
-    for k, (e, grp) in enumerate(zip(vtable, v_groups), 1):
-        suffixes = []
-        for suffix, m1, _m2 in e.rows:
-            if suffix not in suffixes:
-                suffixes.append(suffix)
-        for suffix in suffixes:
-            names = [g.name for g in grp if g.member == suffix]
-            out.append("V\t%d\t%s\t%s" % (k, model.v_label(e, 1 + [r[0] for r in e.rows]
-                                                               .index(suffix)).rstrip(),
-                                             ",".join(names)))
-        if not any(m1 == model.NULL for _s, m1, _m2 in e.rows):
-            out.append("V\t%d\t%s\t%s" % (k, model.v_label(e, 0).rstrip(),
-                                             ",".join(g.name for g in grp)))
-    for k, (e, j) in enumerate(zip(jtable, j_genes), 1):
-        out.append("J\t%d\t%s\t%s" % (k, e.JName, j.name))
-    return out
 
 
 def main(argv=None):
@@ -191,21 +170,25 @@ def main(argv=None):
     ap.add_argument("j_translate")
     ap.add_argument("out_vdb")
     ap.add_argument("out_jdb")
-    ap.add_argument("--genes", help="genes file to write (default: OUT.VDB's name with"
-                    " _genes.tsv in place of .VDB)")
+    ap.add_argument("--genes", help="gene table to write (default: OUT.VDB with .GEN in place"
+                    " of .VDB)")
     ap.add_argument("-q", "--quiet", action="store_true", help="print failures only")
     args = ap.parse_args(argv)
     try:
-        vtable, jtable, genes, report, failures = build(args.v_fasta, args.v_translate,
+        vtable, jtable, report, failures = build(args.v_fasta, args.v_translate,
                                                  args.j_fasta, args.j_translate)
     except (germline.GermlineError, DesignError, OSError) as e:
         print("make_refdb: %s" % e, file=sys.stderr)
         return 1
     model.write_dos_lines(args.out_vdb, model.vdb_lines(vtable))
     model.write_dos_lines(args.out_jdb, model.jdb_lines(jtable))
-    genes_path = args.genes or str(Path(args.out_vdb).with_suffix("")) + "_genes.tsv"
-    with open(genes_path, "w", newline="") as f:
-        f.write("\n".join(genes) + "\n")
+    try:
+        genes = gene_table.table_lines(args.v_fasta, args.v_translate, args.j_fasta,
+                                       args.j_translate, args.out_vdb, args.out_jdb)
+    except gene_table.TableError as e:
+        print("make_refdb: %s" % e, file=sys.stderr)
+        return 1
+    model.write_dos_lines(args.genes or str(Path(args.out_vdb).with_suffix(".GEN")), genes)
     if not args.quiet:
         print("\n".join(report))
         print("%d V entries, %d J entries" % (len(vtable), len(jtable)))

@@ -569,27 +569,30 @@ def describe(c):
 
 
 def build_v_table(v_genes, j_genes, report):
-    """The V entries in family order, each group's second entry right after its
-    first; and for every entry the genes behind each label it can give."""
-    table, genes_of = [], []
+    """The V entries: one per group in family order, then the second entries.
+    A second entry carries its group's name, number included, so a read has
+    the same label whichever of the group's motifs it matched, and the VJ
+    table counts the group in one row (the second entry's own row stays
+    empty).  Returns the table and the genes of each entry's group."""
+    first, second = [], []
     for grp in plan_groups(v_genes, j_genes, report):
-        name = grp.genes[0].family_name
+        name = "%02d%s" % (len(first) + 1, grp.genes[0].family_name)
         rows = grp.rows.entry_rows(grp.genes, grp.motifs, report,
                                    name + " " + " ".join(g.name for g in grp.genes))
         cys = choose_cys_motifs(grp.genes)
         half = (len(grp.motifs) + 1) // 2
         alts = grp.motifs[half:] + [None] * (2 * half - len(grp.motifs))
-        for main, alt in zip(grp.motifs[:half], alts):
+        for k, (main, alt) in enumerate(zip(grp.motifs[:half], alts)):
             e = model.VEntry()
-            e.VName = "%02d%s" % (len(table) + 1, name)
+            e.VName = name
             # VRef is the Cys codon's first base: motif start + offset.
             e.VMotif, e.VMotifOffset = main.motif, -main.rel
             e.VAltMotif, e.VAltMotifOffset = (alt.motif, -alt.rel) if alt else (model.NULL, 0)
             e.Cdr3StartMotif, e.Cdr3StartAltMotif, e.Cdr3StartOffset = cys
             e.rows = list(rows)
-            report.append("%s (%s): V motif %s, alternative %s" % (
-                e.VName, " ".join(g.name for g in grp.genes), describe(main),
-                describe(alt) if alt else "none"))
-            table.append(e)
-            genes_of.append(grp.rows.family)
-    return table, genes_of
+            report.append("%s%s (%s): V motif %s, alternative %s" % (
+                e.VName, " second entry" if k else "", " ".join(g.name for g in grp.genes),
+                describe(main), describe(alt) if alt else "none"))
+            (second if k else first).append((e, grp.genes))
+    table = first + second
+    return [e for e, _ in table], [g for _, g in table]

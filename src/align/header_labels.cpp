@@ -53,21 +53,36 @@ HeaderLabels::HeaderLabels(const GermlineSet& set, const VEntry* vtable, int vco
     std::string member;
     if (SplitGene(g.gene, family, member)) {
       const std::string fam = TwoDigits("AV", family);
+      // A gene may have rows in several entries of its family (a sibling's
+      // entry names it too, for reads an error sent there). Its own entry is
+      // the one that ends with its NULL row, else the one with most of its
+      // rows, else the first: the entry the motif search reaches on the gene.
       const VEntry* chosen = nullptr;
       std::string suffix;
-      for (int e = 0; e < vcount && chosen == nullptr; ++e) {
+      int best = -1;
+      for (int e = 0; e < vcount; ++e) {
         const VEntry& v = vtable[e];
         if (v.VName.View().substr(std::min<std::size_t>(2, v.VName.size())) != fam) {
           continue;
         }
         if (member.empty()) {
           chosen = &v;
+          break;
         }
-        for (int k = 0; k < v.SubfamilyCount && chosen == nullptr; ++k) {
-          if (!member.empty() && v.SubfamilySuffix[static_cast<std::size_t>(k)].View() == member) {
-            chosen = &v;
-            suffix = member;
+        int rows = 0;
+        bool null_row = false;
+        for (int k = 0; k < v.SubfamilyCount; ++k) {
+          const std::size_t i = static_cast<std::size_t>(k);
+          if (v.SubfamilySuffix[i].View() == member) {
+            ++rows;
+            null_row = null_row || v.SubfamilyMotif1[i].View() == "NULL";
           }
+        }
+        const int score = rows == 0 ? -1 : (null_row ? 1000 : rows);
+        if (score > best) {
+          best = score;
+          chosen = &v;
+          suffix = member;
         }
       }
       if (chosen != nullptr) {

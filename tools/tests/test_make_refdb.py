@@ -40,18 +40,19 @@ class MakeRefdbTest(unittest.TestCase):
             self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), path)
         vt, jt = m.read_vdb(self.vdb), m.read_jdb(self.jdb)
         # entries are numbered in file order; with room to spare every family
-        # gets a second entry for two more V motifs
+        # gets a second entry for two more V motifs, at the end, under the
+        # first one's name and number
         self.assertEqual([e.VName for e in vt],
-                         ["01AV01", "02AV01", "03AV02", "04AV02", "05AV03", "06AV03"])
+                         ["01AV01", "02AV02", "03AV03", "01AV01", "02AV02", "03AV03"])
         self.assertEqual([e.JName for e in jt], ["01AJ05", "02AJ12", "03AJ31"])
         motifs = [(e.VMotif, e.VAltMotif) for e in vt]
         self.assertEqual(len({x for pair in motifs for x in pair}), 12, motifs)
-        for a, b in zip(vt[2::2], vt[3::2]):
+        for a, b in zip(vt[:3], vt[3:]):
             self.assertEqual((a.rows, a.Cdr3StartMotif), (b.rows, b.Cdr3StartMotif))
         # the two TRAV2 genes share entries and are told apart by rows; none is
         # a default that would name a gene whose rows were not seen
-        self.assertEqual(sorted({r[0] for r in vt[2].rows}), ["-1", "-2"])
-        self.assertNotIn(m.NULL, [r[1] for r in vt[2].rows])
+        self.assertEqual(sorted({r[0] for r in vt[1].rows}), ["-1", "-2"])
+        self.assertNotIn(m.NULL, [r[1] for r in vt[1].rows])
         self.assertEqual(vt[0].rows, [])
         for e in vt:
             self.assertLessEqual(len(e.VMotif), 12)
@@ -60,12 +61,11 @@ class MakeRefdbTest(unittest.TestCase):
         for e in jt:
             self.assertEqual(len(e.JMotif), 13)
             self.assertEqual(len(e.Cdr3EndMotif), 9)
-        genes = Path(self.dir.name, "T_genes.tsv").read_text().splitlines()
-        self.assertEqual(genes[0], "database\tentry\tlabel\tgenes")
-        self.assertIn("V\t3\t03AV02-1\tTRAV2-1", genes)
-        self.assertIn("V\t3\t03AV02\tTRAV2-1,TRAV2-2", genes)  # no row found
-        self.assertIn("V\t1\t01AV01\tTRAV1", genes)
-        self.assertIn("J\t2\t02AJ12\tTRAJ12", genes)
+        genes = Path(self.dir.name, "T.GEN").read_bytes().decode().split("\r\n")
+        self.assertIn("02AV02-1\tTRAV2-1", genes)
+        self.assertIn("02AV02\tTRAV2-1,TRAV2-2", genes)  # no row found
+        self.assertIn("01AV01\tTRAV1", genes)
+        self.assertIn("02AJ12\tTRAJ12", genes)
 
     def test_reads_cut_inside_the_v_never_get_another_genes_name(self):
         # The TRAV2 genes differ only more than 40 bases before the Cys codon:

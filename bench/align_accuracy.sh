@@ -62,7 +62,7 @@ for s in "${stresses[@]}"; do
   "$build/bench/align_run" "$work/set$k.fa" "$work/set$k.tsv" "$germ" 3
   echo "-- motif search"
   "$build/bench/accuracy_run" "$work/set$k.fa" "$work/set$k.tsv" "$top/data/MMTRA.VDB" \
-    "$top/data/MMTRA.JDB"
+    "$top/data/MMTRA.JDB" "$top/data/MMTRA.GEN"
 done
 
 if [ -z "$igblastn" ]; then

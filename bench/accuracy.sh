@@ -9,7 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 reads=${2:-100000}
 germ=${3:-$top/../shared/germline}
-seed=${4:-23}
+seed=${4:-101}
 per_gene=()
 [ "${5:-}" = "--per-gene" ] && per_gene=(--per-gene)
 db=${DB_DIR:-$top/data}

@@ -35,38 +35,43 @@ void BuildCleanHeader(std::string_view raw, std::string_view origin,
   header::WriteCleanHeader(out, name.View(), origin, header_template);
 }
 
-CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
-                         const CleanProgress& progress) {
+void CleanRecord(RunState& s, const CleanOptions& o, const CleanOutputs& out, CleanCounts& c,
+                 Text80& clean) {
   const bool filter = !o.Contaminant.empty() && out.Contam != nullptr;
   const int32_t trim = o.ChainChoice == '1' ? o.CleanTrim : 0;
+  // The first test that matches decides; lengths are those of the record as read.
+  if (s.SeqLen < o.MinLen) {
+    WriteFastaRecord(s, 1, s.SeqLen, *out.Short);
+    ++c.ShortCount;
+  } else if (s.SeqLen > o.MaxLen) {
+    WriteFastaRecord(s, 1, s.SeqLen, *out.Long);
+    ++c.LongCount;
+  } else if (filter && FindApprox(s, 1, s.SeqLen, o.Contaminant.View(), 0) != 0) {
+    WriteFastaRecord(s, 1, s.SeqLen, *out.Contam);
+    ++c.ContamCount;
+  } else {
+    if (o.ConvertStrand) {
+      ReverseComplement(s);
+    }
+    if (out.Names != nullptr) {
+      std::string_view raw = s.CurHeader.View();
+      raw.remove_prefix(raw.empty() ? 0 : 1);
+      out.Names->WriteLn(raw.substr(0, raw.find_first_of(" \t")));
+    }
+    BuildCleanHeader(s.CurHeader.View(), o.OriginName.View(), o.HeaderTemplate.View(), clean);
+    s.CurHeader = clean;
+    WriteFastaRecord(s, 1, s.SeqLen - trim, *out.Clean);
+    ++c.CleanCount;
+  }
+  c.TotalCount = c.CleanCount + c.ShortCount + c.LongCount + c.ContamCount;
+}
+
+CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,
+                         const CleanProgress& progress) {
   CleanCounts c;
   Text80 clean;
   while (ReadFastaRecord(s, in)) {
-    // The first test that matches decides; lengths are those of the record as read.
-    if (s.SeqLen < o.MinLen) {
-      WriteFastaRecord(s, 1, s.SeqLen, *out.Short);
-      ++c.ShortCount;
-    } else if (s.SeqLen > o.MaxLen) {
-      WriteFastaRecord(s, 1, s.SeqLen, *out.Long);
-      ++c.LongCount;
-    } else if (filter && FindApprox(s, 1, s.SeqLen, o.Contaminant.View(), 0) != 0) {
-      WriteFastaRecord(s, 1, s.SeqLen, *out.Contam);
-      ++c.ContamCount;
-    } else {
-      if (o.ConvertStrand) {
-        ReverseComplement(s);
-      }
-      if (out.Names != nullptr) {
-        std::string_view raw = s.CurHeader.View();
-        raw.remove_prefix(raw.empty() ? 0 : 1);
-        out.Names->WriteLn(raw.substr(0, raw.find_first_of(" \t")));
-      }
-      BuildCleanHeader(s.CurHeader.View(), o.OriginName.View(), o.HeaderTemplate.View(), clean);
-      s.CurHeader = clean;
-      WriteFastaRecord(s, 1, s.SeqLen - trim, *out.Clean);
-      ++c.CleanCount;
-    }
-    c.TotalCount = c.CleanCount + c.ShortCount + c.LongCount + c.ContamCount;
+    CleanRecord(s, o, out, c, clean);
     if (c.TotalCount % kProgressStep == 0 && progress) {
       progress(c.TotalCount);
     }

@@ -51,6 +51,11 @@ using CleanProgress = std::function<void(int32_t TotalCount)>;
 void BuildCleanHeader(std::string_view raw, std::string_view origin,
                       std::string_view header_template, Text80& out);
 
+// Sorts the record in the record state into its output, counts it and, for a
+// clean record, gives it its clean header (built in `clean`).
+void CleanRecord(RunState& s, const CleanOptions& o, const CleanOutputs& out, CleanCounts& c,
+                 Text80& clean);
+
 // The record loop over an input already primed (NextHeader holds its first
 // header, or is empty when the input has none).
 CleanCounts CleanRecords(RunState& s, const CleanOptions& o, InputFile& in, const CleanOutputs& out,

@@ -117,8 +117,12 @@ std::string_view VsubText(std::string_view sub) {
 }
 
 void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out) {
-  const std::string_view H = s.CurHeader.View();
   exports::WriteDecimal(out, RowNumber);
+  WriteExcelRowFields(s, Strain, out);
+}
+
+void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out) {
+  const std::string_view H = s.CurHeader.View();
   out.Write(',');
   WriteField(out, h::Field(H, h::kExperimentPos, h::kExperimentWidth));
   out.Write(',');
@@ -166,9 +170,13 @@ void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain
   out.WriteLn();
 }
 
+void WriteExcelTitle(OutputFile& out) {
+  out.WriteLn(kExcelTitle);
+}
+
 int32_t ExportExcelTableBatch(RunState& s, InputFile& in, OutputFile& out, std::string_view Strain,
                               const ExportProgress& progress) {
-  out.WriteLn(kExcelTitle);
+  WriteExcelTitle(out);
   int32_t RowNumber = 0;
   PrimeFastaInput(s, in);
   while (ReadFastaRecord(s, in)) {

@@ -30,6 +30,9 @@ int32_t ExportExcelTableBatch(RunState& s, InputFile& in, OutputFile& out, std::
 // One row's fields from the record in CurHeader and SeqBuf, without the row
 // number; for tests and the table loop alike.
 void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out);
+// The same row from the "," after its number on.
+void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out);
+void WriteExcelTitle(OutputFile& out);
 // The Vsub column for a V field's subfamily characters (H[32..35]).
 std::string_view VsubText(std::string_view sub);
 
@@ -41,6 +44,10 @@ int32_t BuildVJTableBatch(const RunState& s, InputFile& in, OutputFile& out,
 // Key X: the title line and a row per record of the reverse-complemented
 // bases. Uses SeqBuf. Returns the rows.
 int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out);
+void WritePlainTitle(OutputFile& out);
+// One row of the record in the record state; reverse-complements its bases.
+void WritePlainRow(RunState& s, int32_t RowNumber, OutputFile& out);
+void WritePlainRowFields(RunState& s, OutputFile& out);
 
 // Key $: a block per record for the first 250 records, then "END". Returns
 // the blocks.

@@ -20,21 +20,33 @@ constexpr int kSeqWidth = 5;
 
 }  // namespace
 
-int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out) {
+void WritePlainRow(RunState& s, int32_t RowNumber, OutputFile& out) {
+  exports::WriteDecimal(out, RowNumber);
+  WritePlainRowFields(s, out);
+}
+
+void WritePlainRowFields(RunState& s, OutputFile& out) {
+  out.Write(',');
+  out.Write(header::Field(s.CurHeader.View(), kExpPos, kExpWidth));
+  out.Write(',');
+  out.Write(header::Field(s.CurHeader.View(), kSeqPos, kSeqWidth));
+  out.Write(',');
+  ReverseComplement(s);
+  out.WriteLn(std::string_view(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
+                               static_cast<std::size_t>(s.SeqLen)));
+}
+
+void WritePlainTitle(OutputFile& out) {
   out.WriteLn(kPlainTitle);
+}
+
+int32_t ExportPlainTableBatch(RunState& s, InputFile& in, OutputFile& out) {
+  WritePlainTitle(out);
   int32_t RowNumber = 0;
   PrimeFastaInput(s, in);
   while (ReadFastaRecord(s, in)) {
     ++RowNumber;
-    exports::WriteDecimal(out, RowNumber);
-    out.Write(',');
-    out.Write(header::Field(s.CurHeader.View(), kExpPos, kExpWidth));
-    out.Write(',');
-    out.Write(header::Field(s.CurHeader.View(), kSeqPos, kSeqWidth));
-    out.Write(',');
-    ReverseComplement(s);
-    out.WriteLn(std::string_view(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
-                                 static_cast<std::size_t>(s.SeqLen)));
+    WritePlainRow(s, RowNumber, out);
   }
   return RowNumber;
 }

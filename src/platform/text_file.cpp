@@ -108,6 +108,31 @@ bool InputFile::Fill() {
   return true;
 }
 
+std::size_t InputFile::ReadRaw(char* dst, std::size_t n) {
+  if (pos_ < len_) {
+    const std::size_t take = std::min(n, len_ - pos_);
+    std::memcpy(dst, buf_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  if (!source_) {
+    RaiseIoError(kErrFileNotOpen, name_);
+  }
+  if (physical_end_) {
+    return 0;
+  }
+  ThrowIfEndSignal();
+  long got = source_->Read(dst, n);
+  if (got < 0) {
+    RaiseIoError(static_cast<int>(-got), name_, host_path_);
+  }
+  if (got == 0) {
+    physical_end_ = true;
+    return 0;
+  }
+  return static_cast<std::size_t>(got);
+}
+
 bool InputFile::Eof() {
   return AtEnd();
 }
@@ -300,7 +325,22 @@ void OutputFile::Flush() {
   ThrowIfEndSignal();
 }
 
+void OutputFile::AttachMemory(std::string_view name) {
+  Abandon();
+  target_.clear();
+  name_ = name;
+  memory_ = true;
+  buf_.resize(kWriteBlock);
+  used_ = 0;
+}
+
 void OutputFile::WriteSlow(std::string_view text) {
+  if (memory_) {
+    buf_.resize(std::max(buf_.size() * 2, used_ + text.size()));
+    std::memcpy(buf_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+    return;
+  }
   if (fd_ < 0) {
     RaiseIoError(kErrFileNotOpen, name_);
   }
@@ -395,6 +435,7 @@ void CommitOutputs(std::span<OutputFile* const> files) {
 }
 
 void OutputFile::Abandon() {
+  memory_ = false;
   if (fd_ >= 0) {
     Host().close(fd_);
     fd_ = -1;

@@ -53,6 +53,10 @@ class InputFile {
   bool ReadLineChar(char& c);
   // Takes the line end at the read position, if any.
   void SkipLineEnd();
+  // The bytes not read yet, as they are: no line rule, Ctrl-Z included. For a
+  // reader that hands blocks of the input to threads, each reading its block
+  // with an InputFile of its own. Returns 0 at the physical end.
+  std::size_t ReadRaw(char* dst, std::size_t n);
 
  private:
   bool Fill();  // false at the physical end
@@ -87,6 +91,12 @@ class OutputFile {
   // Writes straight to an open descriptor, such as standard output: there is
   // no temporary and nothing to put in place. The caller's descriptor stays open.
   int AttachStream(int fd, std::string_view name);
+  // Keeps everything written in memory, never on disk: a worker's share of an
+  // output that one thread then writes out in input order. Held() is what was
+  // written since the last Release().
+  void AttachMemory(std::string_view name);
+  std::string_view Held() const { return std::string_view(buf_.data(), used_); }
+  void Release() { used_ = 0; }
   // Writes out, syncs and puts the file in place of its target (the
   // directory synced too); errors end the program, and so does a signal that
   // came before, with the target left as it was. A new file gets the usual
@@ -94,7 +104,7 @@ class OutputFile {
   void Close();
   // Drops the temporary file; the target is left as it was.
   void Abandon();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || memory_; }
   bool InPlace() const { return in_place_; }
   const std::string& Name() const { return name_; }
   const std::string& HostPath() const { return target_; }
@@ -133,6 +143,7 @@ class OutputFile {
   int CreateInPlace(const std::string& host_path);
 
   int fd_ = -1;
+  bool memory_ = false;
   bool in_place_ = false;
   bool not_regular_ = false;
   std::string name_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cli/host_paths.h"
+#include "app/cli/record_pipeline.h"
 #include "reference/run_settings.h"
 #include "shell/run_state.h"
 
@@ -22,6 +23,14 @@ std::unique_ptr<ProgressBar> BatchRun::Progress(std::string_view label,
   const bool show = !common_.quiet && ProgressBar::StderrIsTerminal();
   return std::make_unique<ProgressBar>(
       show, std::string(label), [&in] { return in.BytesRead(); }, in.Size());
+}
+
+int BatchRun::Threads() const {
+  return ThreadCount(common_.threads);
+}
+
+int32_t BatchRun::Batch() const {
+  return common_.batch > 0 ? common_.batch : kBatchRecords;
 }
 
 void BatchRun::Say(std::string_view line) const {

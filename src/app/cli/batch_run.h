@@ -19,6 +19,8 @@ namespace norva::cli {
 struct CommonArgs {
   bool quiet = false;
   std::string report;  // --report FILE.json; empty for none
+  int threads = 0;     // --threads N; 0: every core
+  int32_t batch = 0;   // records per batch between threads; 0: the usual size
 };
 
 class BatchRun {
@@ -31,6 +33,9 @@ class BatchRun {
   RunState& State() { return *state_; }
   RunReport& Report() { return report_; }
   bool Quiet() const { return common_.quiet; }
+  // The threads a record loop runs on; 1 is the one-thread loop itself.
+  int Threads() const;
+  int32_t Batch() const;
 
   // A progress bar over `in` for the step called `label`.
   std::unique_ptr<ProgressBar> Progress(std::string_view label, const BatchInput& in) const;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/cli/host_paths.h"
+#include "app/cli/parallel_ops.h"
 #include "app/cli/steps.h"
 #include "cleanup/clean_batch.h"
 
@@ -74,8 +75,10 @@ void CleanStep(BatchRun& run, const CleanArgs& a) {
                           a.names.empty() ? nullptr : &names};
 
   auto bar = run.Progress("clean", in);
-  const CleanCounts c =
-      CleanUpSequencesBatch(s, o, s.InFile, out, [&](int32_t total) { bar->Update(total); });
+  const CleanProgress progress = [&](int32_t total) { bar->Update(total); };
+  const CleanCounts c = run.Threads() == 1 ? CleanUpSequencesBatch(s, o, s.InFile, out, progress)
+                                           : CleanParallel(s, o, s.InFile, out,
+                                                           {run.Threads(), run.Batch()}, progress);
   bar->Clear();
   s.InFile.Close();
   // Put in place together, as the dialog does: a failure leaves none of them.

@@ -24,6 +24,7 @@ namespace {
 constexpr int kShortestMax = 1000;
 constexpr int kLongestMax = 9999;
 constexpr std::size_t kTypedMax = 255;
+constexpr int kThreadsMax = 1024;
 constexpr std::size_t kOriginWidth = 8;
 
 struct Command {
@@ -135,6 +136,16 @@ CLI::App* AddCommand(CLI::App& app, const Command& c, Args& a) {
   sub->add_option("--report", a.common.report, "Write a JSON report of the run to FILE.json")
       ->type_name("FILE.json");
   return sub;
+}
+
+// The commands whose record loops run on several threads.
+void AddThreadOptions(CLI::App* sub, CommonArgs& common) {
+  sub->add_option("--threads", common.threads,
+                  "Threads for the records, 1 to 1024 (default: every core); the output is the "
+                  "same for any number")
+      ->type_name("N");
+  // Tests make batches small to have many of them in a small input.
+  sub->add_option("--batch-records", common.batch)->group("");
 }
 
 void AddCleanOptions(CLI::App* sub, CleanArgs& c, Args& a) {
@@ -300,6 +311,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
   clean->add_option("-o,--output", a.clean.out, "Clean records (- for standard output)")
       ->required();
   AddCleanOptions(clean, a.clean, a);
+  AddThreadOptions(clean, a.common);
   clean
       ->add_option("--side-dir", a.clean.side_dir,
                    "Where ShortSeq.fa, LongSeq.fa and ContmSeq.fa go (default: beside OUT)")
@@ -309,6 +321,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
   identify->add_option("IN", a.identify.in, "Clean FASTA records")->required();
   identify->add_option("-o,--output", a.identify.out, "Identified records")->required();
   AddDatabaseOptions(identify, a.identify.db);
+  AddThreadOptions(identify, a.common);
   CLI::Option* origin = identify->add_option("--origin", a.origin,
                                              "Origin label, cut or padded to 8 (default --------)");
   origin->type_name("TEXT");
@@ -343,11 +356,13 @@ int Run(int argc, char** argv, const Command*& chosen) {
                    "As the dialog takes it: |O|[OR]|T|, AV09[AND]AJ17, {GATTACA}")
       ->required()
       ->type_name("TEXT");
+  AddThreadOptions(subset, a.common);
 
   for (const Command* c : {&kExcel, &kVj, &kPlain, &kSet}) {
     CLI::App* t = AddCommand(app, *c, a);
     t->add_option("IN", a.table.in, "Identified FASTA records")->required();
     CLI::Option* out = t->add_option("-o,--output", a.table.out, "The table");
+    AddThreadOptions(t, a.common);
     if (c == &kVj) {
       out->required();
       AddDatabaseOptions(t, a.table.db);
@@ -364,6 +379,7 @@ int Run(int argc, char** argv, const Command*& chosen) {
   run->add_option("-o,--output", a.run.dir, "The directory for every output")->required();
   AddCleanOptions(run, a.run.clean, a);
   AddDatabaseOptions(run, a.run.db);
+  AddThreadOptions(run, a.common);
   run->add_option("--strain", a.strain, "Mouse strain of the Excel table, 1-4 (default 4)")
       ->type_name("1-4");
   AddMethodOptions(run, a.method, a.run.germline);
@@ -388,6 +404,15 @@ int Run(int argc, char** argv, const Command*& chosen) {
   CLI::App* sub = app.get_subcommands().front();
   chosen = CommandNamed(sub->get_name());
   const bool quiet = a.common.quiet;
+  const bool threads_given = sub->get_option_no_throw("--threads") != nullptr &&
+                             sub->get_option_no_throw("--threads")->count() > 0;
+  if (threads_given && (a.common.threads < 1 || a.common.threads > kThreadsMax)) {
+    Refuse("--threads " + std::to_string(a.common.threads) + ": the number of threads is 1 to " +
+           std::to_string(kThreadsMax));
+  }
+  if (a.common.batch < 0) {
+    Refuse("--batch-records " + std::to_string(a.common.batch) + ": at least 1");
+  }
 
   RunReport report(argc, argv);
   report.SetCommand(sub->get_name());

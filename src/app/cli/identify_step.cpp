@@ -6,6 +6,7 @@
 #include "align/germline_set.h"
 #include "app/cli/databases.h"
 #include "app/cli/host_paths.h"
+#include "app/cli/parallel_ops.h"
 #include "app/cli/repertoire_steps.h"
 #include "app/cli/sha256.h"
 #include "app/cli/steps.h"
@@ -166,6 +167,9 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
     } else if (!a.airr.empty()) {
       align::WriteAlignedAirrTitle(airr, a.method, germline, s);
     }
+  } else if (run.Threads() > 1 && (has_header || !a.airr.empty())) {
+    IdentifyParallel(s, s.InFile, s.OutFile, c, {run.Threads(), run.Batch()}, progress, &genes,
+                     a.airr.empty() ? nullptr : &airr);
   } else if (!a.airr.empty()) {
     IdentifyRecordsWithAirr(s, s.InFile, s.OutFile, c, progress, genes, airr);
   } else if (has_header) {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "app/cli/parallel_ops.h"
 #include "app/cli/steps.h"
 #include "subset/subset_batch.h"
 
@@ -16,8 +17,11 @@ void SubsetStep(BatchRun& run, const SubsetArgs& a) {
   run.OpenInput(in, a.in, s.InFile);
   run.CreateOutput("subset", a.out, s.OutFile);
   auto bar = run.Progress("subset", in);
+  const SubsetProgress progress = [&](int32_t n) { bar->Update(n); };
   const SubsetCounts c =
-      ExtractSubsetBatch(s, s.InFile, s.OutFile, q, [&](int32_t n) { bar->Update(n); });
+      run.Threads() == 1
+          ? ExtractSubsetBatch(s, s.InFile, s.OutFile, q, progress)
+          : SubsetParallel(s, s.InFile, s.OutFile, q, {run.Threads(), run.Batch()}, progress);
   bar->Clear();
   s.InFile.Close();
   s.OutFile.Close();

@@ -2,6 +2,7 @@
 
 #include "app/cli/databases.h"
 #include "app/cli/host_paths.h"
+#include "app/cli/parallel_ops.h"
 #include "app/cli/steps.h"
 #include "exports/export_batch.h"
 #include "platform/dos_fs.h"
@@ -66,8 +67,11 @@ void ExcelStep(BatchRun& run, const TableArgs& a) {
   const std::string& out = a.out;
   TableFiles f;
   Open(run, f, a, "excel", out);
-  const int32_t rows = ExportExcelTableBatch(s, s.InFile, s.OutFile, s.MouseStrain,
-                                             [&](int32_t n) { f.bar->Update(n); });
+  const ExportProgress progress = [&](int32_t n) { f.bar->Update(n); };
+  const int32_t rows = run.Threads() == 1
+                           ? ExportExcelTableBatch(s, s.InFile, s.OutFile, s.MouseStrain, progress)
+                           : ExcelParallel(s, s.InFile, s.OutFile, s.MouseStrain,
+                                           {run.Threads(), run.Batch()}, progress);
   Close(run, f);
   run.Report().SetCount("excel", "rows", rows);
   run.Say(std::to_string(rows) + " sequences have been analyzed from file " + a.in);
@@ -96,7 +100,9 @@ void PlainStep(BatchRun& run, const TableArgs& a) {
   const std::string& out = a.out;
   TableFiles f;
   Open(run, f, a, "plain", out);
-  const int32_t rows = ExportPlainTableBatch(s, s.InFile, s.OutFile);
+  const int32_t rows = run.Threads() == 1
+                           ? ExportPlainTableBatch(s, s.InFile, s.OutFile)
+                           : PlainParallel(s, s.InFile, s.OutFile, {run.Threads(), run.Batch()});
   Close(run, f);
   run.Report().SetCount("plain", "rows", rows);
   run.Say(std::to_string(rows) + " rows are in " + out);

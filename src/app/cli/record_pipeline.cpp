@@ -1,0 +1,180 @@
+#include "app/cli/record_pipeline.h"
+
+#include <sched.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/byte_source.h"
+
+namespace norva::cli {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr char kCtrlZ = 26;
+
+// A block's bytes, read in place.
+class ViewSource final : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  long Read(char* dst, std::size_t n) override {
+    n = std::min(n, bytes_.size());
+    std::memcpy(dst, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+int ThreadCount(int asked) {
+  if (asked > 0) {
+    return asked;
+  }
+  // The cores this process may run on, which a batch scheduler may limit.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return std::max(1, CPU_COUNT(&set));
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void CopySettings(const RunState& from, RunState& to) {
+  to.MenuKey = from.MenuKey;
+  to.HeaderTemplate = from.HeaderTemplate;
+  to.WorkDir = from.WorkDir;
+  to.OpDir = from.OpDir;
+  to.InputName = from.InputName;
+  to.OutputName = from.OutputName;
+  to.ChainChoice = from.ChainChoice;
+  to.VSearchSpan = from.VSearchSpan;
+  to.JSearchSpan = from.JSearchSpan;
+  to.CleanTrim = from.CleanTrim;
+  to.MouseStrain = from.MouseStrain;
+  to.OriginName = from.OriginName;
+  to.VTable = from.VTable;
+  to.VCount = from.VCount;
+  to.VLoaded = from.VLoaded;
+  to.JTable = from.JTable;
+  to.JCount = from.JCount;
+  to.JLoaded = from.JLoaded;
+  to.SeqBuf.SetMaxLength(from.SeqBuf.MaxLength());
+}
+
+void ByteBuffer::Resize(std::size_t n) {
+  if (n > room_) {
+    const std::size_t room = std::max(n, room_ * 2);
+    auto grown = std::make_unique_for_overwrite<char[]>(room);
+    if (size_ > 0) {
+      std::memcpy(grown.get(), data_.get(), size_);
+    }
+    data_ = std::move(grown);
+    room_ = room;
+  }
+  size_ = n;
+}
+
+void ByteBuffer::Assign(std::string_view bytes) {
+  Resize(0);
+  Resize(bytes.size());
+  if (!bytes.empty()) {
+    std::memcpy(data_.get(), bytes.data(), bytes.size());
+  }
+}
+
+BlockCutter::BlockCutter(InputFile& in, std::string_view first_header, int32_t batch)
+    : in_(in), batch_(batch) {
+  // Priming took the first header line; it is cut to 80 already, and cutting
+  // it again changes nothing.
+  carry_.Resize(first_header.size() + 1);
+  std::memcpy(carry_.Data(), first_header.data(), first_header.size());
+  carry_.Data()[first_header.size()] = '\n';
+}
+
+bool BlockCutter::ReadMore() {
+  if (ended_) {
+    return false;
+  }
+  const std::size_t had = carry_.Size();
+  carry_.Resize(had + kReadBlock);
+  const std::size_t got = in_.ReadRaw(carry_.Data() + had, kReadBlock);
+  carry_.Resize(had + got);
+  if (got == 0) {
+    ended_ = true;
+    return false;
+  }
+  // Ctrl-Z ends the file for the reader; nothing after it is read.
+  if (const void* z = std::memchr(carry_.Data() + had, kCtrlZ, got)) {
+    carry_.Resize(static_cast<std::size_t>(static_cast<const char*>(z) - carry_.Data()));
+    ended_ = true;
+  }
+  return true;
+}
+
+bool BlockCutter::Next(RecordBlock& block) {
+  block.records = 0;
+  block.marks.clear();
+  block.error = nullptr;
+  // The carried bytes open with a header line; a record begins at every line
+  // that opens with ">". The block ends where record batch + 1 would begin.
+  std::size_t scan = 0;
+  std::size_t cut = std::string::npos;
+  int32_t records = 0;
+  for (;;) {
+    const std::string_view bytes = carry_.View();
+    while (scan < bytes.size()) {
+      const auto at = bytes.find('>', scan);
+      if (at == std::string_view::npos) {
+        scan = bytes.size();
+        break;
+      }
+      scan = at + 1;
+      if (at == 0 || IsLineEnd(bytes[at - 1])) {
+        if (records == batch_) {
+          cut = at;
+          break;
+        }
+        ++records;
+      }
+    }
+    if (cut != std::string::npos || !ReadMore()) {
+      break;
+    }
+  }
+  if (records == 0) {
+    return false;
+  }
+  block.records = records;
+  // The block takes the whole buffer; only the bytes past the cut are copied.
+  block.bytes.Swap(carry_);
+  if (cut == std::string::npos) {
+    carry_.Resize(0);
+  } else {
+    carry_.Assign(block.bytes.View().substr(cut));
+    block.bytes.Resize(cut);
+  }
+  return true;
+}
+
+void ReadBlock(RecordBlock& block, std::string_view name, InputFile& reader, RunState& s,
+               const std::function<void()>& record) {
+  try {
+    reader.Open(std::make_unique<ViewSource>(block.bytes.View()), name);
+    PrimeFastaInput(s, reader);
+    while (ReadFastaRecord(s, reader)) {
+      record();
+    }
+  } catch (...) {
+    block.error = std::current_exception();
+  }
+}
+
+}  // namespace norva::cli

@@ -1,0 +1,212 @@
+#pragma once
+// Records in batches across threads. One thread reads (and decodes) the
+// input and cuts it into blocks of whole records; workers read the records
+// of a block, each with a record state and a reader of its own, and write
+// into memory; one thread writes the blocks' outputs in input order, so no
+// byte of any output depends on the number of threads.
+
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/fasta.h"
+#include "shell/run_state.h"
+
+namespace norva::cli {
+
+// Enough records that handing a batch between threads costs nothing beside
+// them, few enough that the batches in flight stay a few MiB.
+constexpr int32_t kBatchRecords = 512;
+// The most outputs one operation writes per record (the clean-up's five).
+constexpr std::size_t kMaxStreams = 5;
+constexpr int64_t kProgressStep = 1000;
+
+// The threads to use for `asked` (0: every core this process may run on).
+int ThreadCount(int asked);
+
+// The settings of `from` a worker needs beside its own record: run settings,
+// labels and the (read-only) gene tables.
+void CopySettings(const RunState& from, RunState& to);
+
+// Bytes whose room beyond their size is never cleared: the reading thread
+// fills it straight from the input, and the buffers go round the blocks.
+class ByteBuffer {
+ public:
+  char* Data() { return data_.get(); }
+  std::string_view View() const { return {data_.get(), size_}; }
+  std::size_t Size() const { return size_; }
+  // Keeps the first bytes; new room holds whatever it held.
+  void Resize(std::size_t n);
+  void Assign(std::string_view bytes);
+  void Swap(ByteBuffer& other) {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(room_, other.room_);
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
+
+// A block of the input: whole records, the first line a header, and what a
+// worker wrote for them.
+struct RecordBlock {
+  ByteBuffer bytes;
+  int32_t records = 0;
+  std::array<OutputFile, kMaxStreams> out;
+  // Where each row of out[0] ends, for the tables that number their rows.
+  std::vector<std::size_t> marks;
+  // What ended the block's work (a record too long, a signal): raised when
+  // the block's turn to be written comes, so the first in input order wins.
+  std::exception_ptr error;
+};
+
+// Cuts an input into blocks of `batch` records, reading it through
+// InputFile::ReadRaw. The bytes end at the first Ctrl-Z, as the reader's do.
+class BlockCutter {
+ public:
+  BlockCutter(InputFile& in, std::string_view first_header, int32_t batch);
+  // False when the input is used up and `block` got no record.
+  bool Next(RecordBlock& block);
+
+ private:
+  bool ReadMore();
+  InputFile& in_;
+  int32_t batch_;
+  ByteBuffer carry_;  // the bytes read past the last cut
+  bool ended_ = false;
+};
+
+// Reads the records of `block` with `reader` into `s`, calling `record` for
+// each. An error is kept in the block; `name` names the input in its message.
+void ReadBlock(RecordBlock& block, std::string_view name, InputFile& reader, RunState& s,
+               const std::function<void()>& record);
+
+struct PipelineShape {
+  int threads = 1;
+  int32_t batch = kBatchRecords;
+};
+
+// Runs `job` over the records of a primed input (NextHeader holds its first
+// header, or is empty). A Job provides:
+//   Worker MakeWorker();               one per thread, with its own RunState
+//   RunState& State(Worker&);
+//   void Record(Worker&, RecordBlock&, Counts&);   the record in State(Worker)
+//   void Emit(RecordBlock&, std::span<OutputFile* const>, Counts& total);
+//   void Add(Counts& total, const Counts& block);
+// `outputs` are what Emit writes; the block's out[k] are in memory, one per
+// output. `progress` gets the last multiple of 1000 the records read have
+// passed, from the reading thread (the progress bar asks the input how far it is).
+template <class Job, class Counts>
+void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, Job& job,
+                       std::span<OutputFile* const> outputs, Counts& total,
+                       const std::function<void(int32_t)>& progress) {
+  struct Slot {
+    RecordBlock block;
+    Counts counts{};
+  };
+  if (s.NextHeader.empty()) {
+    return;
+  }
+  const int threads = std::max(1, shape.threads);
+  // Two blocks per thread keep every worker fed while the writer catches up.
+  const std::size_t tokens = static_cast<std::size_t>(threads) * 2;
+  std::vector<std::unique_ptr<Slot>> slots;
+  std::vector<Slot*> free_slots;
+  for (std::size_t i = 0; i < tokens; ++i) {
+    slots.push_back(std::make_unique<Slot>());
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      slots.back()->block.out[k].AttachMemory(outputs[k]->Name());
+    }
+    free_slots.push_back(slots.back().get());
+  }
+  std::mutex free_lock;
+  using Worker = decltype(job.MakeWorker());
+  struct Local {
+    std::unique_ptr<Worker> worker;
+    InputFile reader;
+  };
+  tbb::enumerable_thread_specific<Local> locals;
+  BlockCutter cutter(in, s.NextHeader.View(), std::max<int32_t>(1, shape.batch));
+  int64_t read = 0;
+
+  auto cut = [&](tbb::flow_control& fc) -> Slot* {
+    Slot* slot;
+    {
+      std::lock_guard<std::mutex> hold(free_lock);
+      slot = free_slots.back();
+      free_slots.pop_back();
+    }
+    if (!cutter.Next(slot->block)) {
+      std::lock_guard<std::mutex> hold(free_lock);
+      free_slots.push_back(slot);
+      fc.stop();
+      return nullptr;
+    }
+    const int64_t now = read + slot->block.records;
+    if (progress && read / kProgressStep != now / kProgressStep) {
+      progress(static_cast<int32_t>(now / kProgressStep * kProgressStep));
+    }
+    read += slot->block.records;
+    return slot;
+  };
+  auto work = [&](Slot* slot) -> Slot* {
+    Local& local = locals.local();
+    if (!local.worker) {
+      local.worker = std::make_unique<Worker>(job.MakeWorker());
+    }
+    Worker& w = *local.worker;
+    slot->counts = Counts{};
+    ReadBlock(slot->block, in.Name(), local.reader, job.State(w),
+              [&] { job.Record(w, slot->block, slot->counts); });
+    return slot;
+  };
+  auto write = [&](Slot* slot) {
+    struct GiveBack {
+      Slot* slot;
+      std::mutex& lock;
+      std::vector<Slot*>& free;
+      ~GiveBack() {
+        for (OutputFile& f : slot->block.out) {
+          f.Release();
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        free.push_back(slot);
+      }
+    } give_back{slot, free_lock, free_slots};
+    if (slot->block.error) {
+      std::rethrow_exception(slot->block.error);
+    }
+    job.Emit(slot->block, outputs, total);
+    job.Add(total, slot->counts);
+  };
+
+  tbb::task_arena arena(threads);
+  arena.execute([&] {
+    tbb::parallel_pipeline(
+        tokens, tbb::make_filter<void, Slot*>(tbb::filter_mode::serial_in_order, cut) &
+                    tbb::make_filter<Slot*, Slot*>(tbb::filter_mode::parallel, work) &
+                    tbb::make_filter<Slot*, void>(tbb::filter_mode::serial_in_order, write));
+  });
+}
+
+// Writes every stream of a block as it stands: the outputs with no numbers.
+inline void EmitStreams(RecordBlock& block, std::span<OutputFile* const> outputs) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    outputs[k]->Write(block.out[k].Held());
+  }
+}
+
+}  // namespace norva::cli

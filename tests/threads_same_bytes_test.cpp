@@ -1,0 +1,256 @@
+// Every command that spreads its records over threads writes the same bytes
+// (and says the same counts) with 1, 2 and 7 threads, on an input of many
+// small batches whose record count is not a multiple of the batch size, with
+// the line ends, headers and endings that could trip a cut between batches.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "support/batch_runner.h"
+#include "support/harness.h"
+
+namespace norva {
+namespace {
+
+using test::BatchResult;
+using test::RunNorva;
+using test::ScratchDir;
+
+// The reads of examples/RUN1.FA, as records of header and bases.
+std::vector<std::pair<std::string, std::string>> ExampleReads() {
+  const std::string text = test::ReadHostFile(test::SourceDir() + "/examples/RUN1.FA");
+  std::vector<std::pair<std::string, std::string>> reads;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (!line.empty() && line[0] == '>') {
+      reads.emplace_back(line, "");
+    } else if (!reads.empty()) {
+      reads.back().second += line;
+    }
+    pos = end + 1;
+  }
+  return reads;
+}
+
+// 1003 records: every line end, bases in lines of any length, a ">" inside a
+// line of bases, headers with no bases and headers past 80 characters,
+// lines before the first header, both strands, reads too short, too long
+// and holding the contaminant, and a last line without a line end.
+std::string RawInput() {
+  const auto reads = ExampleReads();
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::string in = "; run 7, mixed\r\nACGT before any header\n";
+  for (int i = 0; i < 1003; ++i) {
+    const auto& [header, bases0] = reads[static_cast<std::size_t>(i) % reads.size()];
+    std::string bases = bases0;
+    const std::string end = ends[i % 3];
+    std::string h = header + " n" + std::to_string(i);
+    if (i % 17 == 0) {
+      h += std::string(90, 'x');
+    }
+    if (i % 5 == 1) {  // the other strand
+      std::string rc(bases.rbegin(), bases.rend());
+      for (char& c : rc) {
+        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : c;
+      }
+      bases = rc;
+    }
+    if (i % 23 == 3) {
+      bases = bases.substr(0, 40);
+    }
+    if (i % 29 == 4) {
+      bases += bases;
+    }
+    if (i % 31 == 5) {
+      bases.insert(bases.size() / 2, "GATTACAGATTACA");
+    }
+    if (i % 37 == 6) {
+      bases.insert(bases.size() / 2, ">");
+    }
+    in += h + end;
+    if (i % 41 == 7) {
+      continue;  // a header with no bases
+    }
+    const std::size_t width = 50 + static_cast<std::size_t>(i % 4) * 10;
+    for (std::size_t p = 0; p < bases.size(); p += width) {
+      in += bases.substr(p, width) + end;
+    }
+    if (i % 43 == 8) {
+      in += end;  // an empty line among the bases
+    }
+  }
+  in.resize(in.size() - 1);  // the last line ends without its line end
+  return in;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;   // reading IN (raw) or ID (identified)
+  std::vector<std::string> files;  // what the command writes
+};
+
+// Each command runs once per thread count in a directory of its own, on the
+// same inputs; every output and the end counts must match the one-thread run.
+void ExpectSameAcrossThreads(const Case& c, const std::string& raw, const std::string& identified,
+                             const std::string& batch) {
+  SCOPED_TRACE(c.name);
+  std::vector<std::string> first;
+  std::string first_err;
+  for (const char* threads : {"1", "2", "7"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    ScratchDir dir;
+    dir.Write("IN.FA", raw);
+    dir.Write("ID.FA", identified);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--threads", threads, "--batch-records", batch});
+    const BatchResult r = RunNorva(args, dir.Path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> got;
+    for (const std::string& f : c.files) {
+      ASSERT_TRUE(dir.Exists(f)) << f;
+      got.push_back(dir.Read(f));
+    }
+    if (first.empty()) {
+      first = got;
+      first_err = r.err;
+      continue;
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], first[i]) << c.files[i];
+    }
+    EXPECT_EQ(r.err, first_err);
+  }
+}
+
+TEST(ThreadsSameBytes, EveryThreadedCommandAtOneTwoAndSevenThreads) {
+  const std::string raw = RawInput();
+  // The identified records the tables and the subset read.
+  ScratchDir prep;
+  prep.Write("IN.FA", raw);
+  ASSERT_EQ(RunNorva({"run", "IN.FA", "-o", "R", "--threads", "1", "-q"}, prep.Path()).code, 0);
+  const std::string identified = prep.Read("R/identified.fa");
+  ASSERT_GT(identified.size(), 100000u);
+
+  const std::vector<Case> cases = {
+      {"clean",
+       {"clean", "IN.FA", "-o", "C.FA", "--min", "100", "--max", "700", "--contaminant",
+        "GATTACAGATTACA", "--origin", "EXP7"},
+       {"C.FA", "ShortSeq.fa", "LongSeq.fa", "ContmSeq.fa"}},
+      {"clean, negative strand",
+       {"clean", "IN.FA", "-o", "C.FA", "--strand", "negative"},
+       {"C.FA", "ShortSeq.fa", "LongSeq.fa"}},
+      {"identify with AIRR",
+       {"identify", "ID.FA", "-o", "I.FA", "--airr", "A.TSV"},
+       {"I.FA", "A.TSV"}},
+      {"identify, origin kept", {"identify", "ID.FA", "-o", "I.FA", "--keep-origin"}, {"I.FA"}},
+      {"subset by header", {"subset", "ID.FA", "-o", "S.FA", "--query", "|O|[OR]|T|"}, {"S.FA"}},
+      {"subset by bases", {"subset", "ID.FA", "-o", "S.FA", "--query", "{GGCAC}"}, {"S.FA"}},
+      {"excel", {"excel", "ID.FA", "-o", "E.TXT", "--strain", "2"}, {"E.TXT"}},
+      {"vj", {"vj", "ID.FA", "-o", "V.TXT"}, {"V.TXT"}},
+      {"plain", {"plain", "ID.FA", "-o", "P.TXT"}, {"P.TXT"}},
+      {"set", {"set", "ID.FA", "-o", "D.SET"}, {"D.SET"}},
+      {"run",
+       {"run", "IN.FA", "-o", "R", "--min", "100", "--contaminant", "GATTACAGATTACA"},
+       {"R/clean.fa", "R/identified.fa", "R/names.txt", "R/ShortSeq.fa", "R/ContmSeq.fa",
+        "R/excel.txt", "R/vj.txt", "R/plain.txt", "R/drask.set", "R/airr.tsv", "R/clones.tsv",
+        "R/report.html", "R/report.json"}},
+  };
+  // 1003 records: batches of 4 leave 3 over, batches of 64 leave 43; the
+  // usual size holds them all in one.
+  for (const char* batch : {"4", "64", "0"}) {
+    SCOPED_TRACE(std::string("batch ") + batch);
+    for (const Case& c : cases) {
+      ExpectSameAcrossThreads(c, raw, identified, batch);
+    }
+  }
+}
+
+// Lines after a Ctrl-Z are not read, whichever thread would have read them.
+TEST(ThreadsSameBytes, CtrlZEndsTheInputInEveryBatch) {
+  std::string raw = RawInput();
+  const std::size_t mid = raw.find(">", raw.size() / 2);
+  raw.insert(mid + 30, "\x1a");
+  for (const char* threads : {"1", "7"}) {
+    ScratchDir dir;
+    dir.Write("IN.FA", raw);
+    ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "C.FA", "--threads", threads, "--batch-records",
+                        "3", "-q"},
+                       dir.Path())
+                  .code,
+              0);
+    const std::string clean = dir.Read("C.FA");
+    ScratchDir whole;
+    whole.Write("IN.FA", raw.substr(0, mid + 30));
+    ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "C.FA", "--threads", "1", "-q"}, whole.Path()).code,
+              0);
+    EXPECT_EQ(clean, whole.Read("C.FA")) << threads;
+  }
+}
+
+std::string Gzip(const std::string& text) {
+  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A gzip input gives the plain input's bytes; a stream cut short gives the
+// one-thread run's error and leaves no output, while other batches are at work.
+TEST(ThreadsSameBytes, GzipInputAndATruncatedStream) {
+  const std::string raw = RawInput();
+  const std::string packed = Gzip(raw);
+  ScratchDir dir;
+  dir.Write("IN.FA", raw);
+  dir.Write("IN.FA.GZ", packed);
+  dir.Write("CUT.FA.GZ", packed.substr(0, packed.size() * 2 / 3));
+  ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "A.FA", "--threads", "1", "-q"}, dir.Path()).code, 0);
+  ASSERT_EQ(
+      RunNorva({"clean", "IN.FA.GZ", "-o", "B.FA", "--threads", "7", "--batch-records", "5", "-q"},
+               dir.Path())
+          .code,
+      0);
+  EXPECT_EQ(dir.Read("A.FA"), dir.Read("B.FA"));
+
+  std::vector<BatchResult> cut;
+  for (const char* threads : {"1", "7"}) {
+    cut.push_back(RunNorva({"clean", "CUT.FA.GZ", "-o", std::string("CUT") + threads + ".FA",
+                            "--threads", threads, "--batch-records", "5", "-q"},
+                           dir.Path()));
+    EXPECT_FALSE(dir.Exists(std::string("CUT") + threads + ".FA"));
+  }
+  EXPECT_NE(cut[0].code, 0);
+  EXPECT_EQ(cut[1].code, cut[0].code);
+  EXPECT_EQ(cut[1].err, cut[0].err);
+}
+
+TEST(ThreadsSameBytes, AThreadCountOutOfRangeIsAUsageError) {
+  ScratchDir dir;
+  dir.Write("IN.FA", ">r\nACGT\n");
+  for (const char* n : {"0", "-3", "1025"}) {
+    const BatchResult r = RunNorva({"clean", "IN.FA", "-o", "C.FA", "--threads", n}, dir.Path());
+    EXPECT_EQ(r.code, 2) << n;
+    EXPECT_NE(r.err.find("--threads"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.Exists("C.FA"));
+  }
+}
+
+}  // namespace
+}  // namespace norva

@@ -252,5 +252,33 @@ TEST(ThreadsSameBytes, AThreadCountOutOfRangeIsAUsageError) {
   }
 }
 
+// A record identification cannot lay out, deep in the input, is named by its
+// place in the whole input, whichever batch it is in.
+TEST(ThreadsSameBytes, ARefusedRecordIsNamedByItsPlaceInTheInput) {
+  ScratchDir prep;
+  prep.Write("IN.FA", RawInput());
+  ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "C.FA", "--threads", "1", "-q"}, prep.Path()).code,
+            0);
+  std::string clean = prep.Read("C.FA");
+  std::size_t at = 0;
+  for (int i = 0; i < 777; ++i) {
+    at = clean.find("\r\n>", at) + 2;
+  }
+  clean.insert(at + 1, "RAW READ ");
+  std::vector<BatchResult> r;
+  ScratchDir dir;  // one for both, as the message names the file
+  dir.Write("C.FA", clean);
+  for (const char* threads : {"1", "7"}) {
+    r.push_back(RunNorva({"identify", "C.FA", "-o", "I.FA", "--airr", "A.TSV", "--threads", threads,
+                          "--batch-records", "4", "-q"},
+                         dir.Path()));
+    EXPECT_EQ(dir.List(), "C.FA") << threads;
+  }
+  EXPECT_EQ(r[0].code, 1);
+  EXPECT_NE(r[0].err.find("record 778 (>RAW READ "), std::string::npos) << r[0].err;
+  EXPECT_EQ(r[1].code, r[0].code);
+  EXPECT_EQ(r[1].err, r[0].err);
+}
+
 }  // namespace
 }  // namespace norva

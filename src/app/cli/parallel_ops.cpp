@@ -1,5 +1,6 @@
 #include "app/cli/parallel_ops.h"
 
+#include "app/cli/repertoire_steps.h"
 #include "exports/export_common.h"
 #include "repertoire/airr.h"
 #include "repertoire/repertoire_pass.h"
@@ -60,18 +61,24 @@ struct IdentifyJob {
   };
   const RunState& from;
   const repertoire::GeneNames* names;
+  std::string input_name;
 
   Worker MakeWorker() const { return Worker(from, names); }
   static RunState& State(Worker& w) { return *w.s; }
   void Record(Worker& w, RecordBlock& b, IdentifyCounters& c) const {
     IdentifyRecord(*w.s, *w.g, w.r, c);
     WriteFastaRecord(*w.s, 1, w.s->SeqLen, b.out.at(0));
-    if (names != nullptr) {
-      repertoire::WriteAirrRecord(*w.s, w.names, {}, w.scratch, b.out.at(1));
+    if (names != nullptr && !repertoire::WriteAirrRecord(*w.s, w.names, {}, w.scratch, b.out[1]) &&
+        b.refused < 0) {
+      b.refused = c.SeqCount;
+      b.refused_header = w.s->CurHeader;
     }
     ++c.SeqCount;
   }
-  static void Emit(RecordBlock& b, std::span<OutputFile* const> o, IdentifyCounters&) {
+  void Emit(RecordBlock& b, std::span<OutputFile* const> o, const IdentifyCounters& t) const {
+    if (b.refused >= 0) {
+      RefuseNotAnnotated(input_name, t.SeqCount + b.refused + 1, b.refused_header.View());
+    }
     EmitStreams(b, o);
   }
   static void Add(IdentifyCounters& t, const IdentifyCounters& p) {
@@ -168,7 +175,7 @@ CleanCounts CleanParallel(RunState& s, const CleanOptions& o, InputFile& in,
 void IdentifyParallel(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
                       const PipelineShape& shape, const IdentifyProgress& progress,
                       const repertoire::GeneNames* names, OutputFile* airr) {
-  IdentifyJob job{s, airr != nullptr ? names : nullptr};
+  IdentifyJob job{s, airr != nullptr ? names : nullptr, in.Name()};
   if (airr != nullptr) {
     repertoire::WriteAirrTitle(*airr);
     OutputFile* files[] = {&out, airr};

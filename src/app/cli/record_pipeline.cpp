@@ -123,6 +123,7 @@ bool BlockCutter::Next(RecordBlock& block) {
   block.records = 0;
   block.marks.clear();
   block.error = nullptr;
+  block.refused = -1;
   // The carried bytes open with a header line; a record begins at every line
   // that opens with ">". The block ends where record batch + 1 would begin.
   std::size_t scan = 0;

@@ -68,6 +68,10 @@ struct RecordBlock {
   std::array<OutputFile, kMaxStreams> out;
   // Where each row of out[0] ends, for the tables that number their rows.
   std::vector<std::size_t> marks;
+  // The first record a job refused, by its place in the block (-1: none),
+  // and its header: the writer, which knows the records before, reports it.
+  int32_t refused = -1;
+  Text80 refused_header;
   // What ended the block's work (a record too long, a signal): raised when
   // the block's turn to be written comes, so the first in input order wins.
   std::exception_ptr error;

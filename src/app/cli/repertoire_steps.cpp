@@ -77,6 +77,13 @@ void LoadGeneNames(repertoire::GeneNames& names, const std::string& genes, const
   }
 }
 
+void RefuseNotAnnotated(const std::string& input_name, int64_t record, std::string_view header) {
+  throw ProgramExit{kNotAnnotatedExit, "norva: " + input_name + ": record " +
+                                           std::to_string(record) + " (" + std::string(header) +
+                                           ") is not in the annotated header layout after "
+                                           "identification; clean the reads first"};
+}
+
 void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
                              const IdentifyProgress& progress, repertoire::GeneNames& names,
                              OutputFile& airr) {
@@ -91,11 +98,7 @@ void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, Identi
     // A header the clean-up did not lay out keeps its own characters where
     // the fields' bars belong, and no row can be read from it.
     if (!repertoire::WriteAirrRecord(s, names, {}, scratch, airr)) {
-      throw ProgramExit{kNotAnnotatedExit,
-                        "norva: " + in.Name() + ": record " + std::to_string(c.SeqCount + 1) +
-                            " (" + std::string(s.CurHeader.View()) +
-                            ") is not in the annotated header layout after identification; clean "
-                            "the reads first"};
+      RefuseNotAnnotated(in.Name(), c.SeqCount + 1, s.CurHeader.View());
     }
     ++c.SeqCount;
     if (c.SeqCount % kProgressStep == 0 && progress) {

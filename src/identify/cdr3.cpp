@@ -1,6 +1,7 @@
 #include "identify/cdr3.h"
 
 #include <algorithm>
+#include <array>
 
 #include "identify/annotated_header.h"
 #include "identify/motif_search.h"
@@ -117,32 +118,58 @@ constexpr CodonBox kCodonBoxes[4][4] = {
 
 }  // namespace
 
+namespace {
+
+// A byte's class in a codon: A, C, G, T (either case), then R, Y, '-' and
+// every other byte.
+constexpr uint8_t kA = 0, kC = 1, kG = 2, kT = 3, kR = 4, kY = 5, kGap = 6, kOther = 7;
+constexpr int kClasses = 8;
+
+constexpr std::array<uint8_t, 256> kCodonClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const int base = BaseIndex(static_cast<char>(i));
+    const auto folded = static_cast<char>(FoldCase(static_cast<uint8_t>(i)));
+    t[static_cast<std::size_t>(i)] = base >= 0       ? static_cast<uint8_t>(base)
+                                     : folded == 'R' ? kR
+                                     : folded == 'Y' ? kY
+                                     : i == '-'      ? kGap
+                                                     : kOther;
+  }
+  return t;
+}();
+
+// Every codon of classes, so that a codon costs one lookup.
+constexpr std::array<char, kClasses* kClasses* kClasses> kCodonTable = [] {
+  std::array<char, kClasses * kClasses * kClasses> t{};
+  for (int c1 = 0; c1 < kClasses; ++c1) {
+    for (int c2 = 0; c2 < kClasses; ++c2) {
+      for (int c3 = 0; c3 < kClasses; ++c3) {
+        char aa;
+        if (c1 == kGap) {
+          aa = '-';
+        } else if (c1 > kT || c2 > kT) {
+          aa = '.';
+        } else {
+          const CodonBox& box = kCodonBoxes[c1][c2];
+          const char by_third[kClasses] = {box.a, box.c, box.g,     box.t,
+                                           box.r, box.y, box.other, box.other};
+          aa = by_third[c3];
+        }
+        t[static_cast<std::size_t>((c1 * kClasses + c2) * kClasses + c3)] = aa;
+      }
+    }
+  }
+  return t;
+}();
+
+}  // namespace
+
 char TranslateCodon(char b1, char b2, char b3) {
-  if (b1 == '-') {
-    return '-';
-  }
-  const int i1 = BaseIndex(b1);
-  const int i2 = BaseIndex(b2);
-  if (i1 < 0 || i2 < 0) {
-    return '.';
-  }
-  const CodonBox& box = kCodonBoxes[i1][i2];
-  switch (static_cast<char>(FoldCase(static_cast<uint8_t>(b3)))) {
-    case 'A':
-      return box.a;
-    case 'G':
-      return box.g;
-    case 'C':
-      return box.c;
-    case 'T':
-      return box.t;
-    case 'R':
-      return box.r;
-    case 'Y':
-      return box.y;
-    default:
-      return box.other;
-  }
+  const auto c1 = kCodonClass[static_cast<uint8_t>(b1)];
+  const auto c2 = kCodonClass[static_cast<uint8_t>(b2)];
+  const auto c3 = kCodonClass[static_cast<uint8_t>(b3)];
+  return kCodonTable[static_cast<std::size_t>((c1 * kClasses + c2) * kClasses + c3)];
 }
 
 }  // namespace norva

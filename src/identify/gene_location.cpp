@@ -69,7 +69,7 @@ GeneSearch::GeneSearch(const RunState& s, Kind kind) : s_(s), kind_(kind) {
 void GeneSearch::LoadRecord(const RunState& s) {
   if (kind_ == Kind::kPlanes) {
     planes_.Load(s);
-    keys_.Reset(planes_);
+    keys_.Reset(s);
   }
 }
 
@@ -88,11 +88,11 @@ bool IsGeneMotif(const PackedMotif& motif) {
 GeneSearch::Hit GeneSearch::FirstHit(Gene gene, int32_t From, int32_t Till) const {
   const bool v = gene == Gene::kV;
   if (kind_ == Kind::kPlanes) {
-    const MotifSet::Hit main = (v ? v_main_ : j_main_).First(planes_, keys_, From, Till);
+    const MotifSet::Hit main = (v ? v_main_ : j_main_).First(keys_, From, Till);
     if (main.Entry != 0) {
       return {main.Entry, false, main.At};
     }
-    const MotifSet::Hit alt = (v ? v_alt_ : j_alt_).First(planes_, keys_, From, Till);
+    const MotifSet::Hit alt = (v ? v_alt_ : j_alt_).First(keys_, From, Till);
     return {alt.Entry, alt.Entry != 0, alt.At};
   }
   // Entry by entry, in file order: the reference the sets are checked against.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/bytes16.h"
+#include "shell/sequence.h"
 
 namespace norva {
 
@@ -13,12 +14,19 @@ namespace {
 constexpr int kKeyBases = 6;
 constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
 
-constexpr int32_t kKeyLanes = 8;
+constexpr int32_t kKeyLanes = 16;
 // In a record's codes: the byte is no base.
 constexpr uint8_t kNoBase = 0x80;
 
-using Bytes8 = uint8_t __attribute__((vector_size(8)));
 using Lanes8 = uint16_t __attribute__((vector_size(16)));
+
+// Byte shifts done on 16-bit lanes, for values whose bits stay in their byte.
+Bytes16 Shl(Bytes16 v, int n) {
+  return reinterpret_cast<Bytes16>(reinterpret_cast<Lanes8>(v) << n);
+}
+Bytes16 Shr(Bytes16 v, int n) {
+  return reinterpret_cast<Bytes16>(reinterpret_cast<Lanes8>(v) >> n);
+}
 
 // A base's two key bits: bits 1 and 2 of its byte tell A, C, G and T apart in
 // either case (A 0, C 1, T 2, G 3).
@@ -46,8 +54,9 @@ uint16_t MotifKey(const char* bases) {
   return static_cast<uint16_t>(key);
 }
 
-void RecordKeys::Reset(const BasePlanes& planes) {
-  planes_ = &planes;
+void RecordKeys::Reset(const RunState& s) {
+  bases_ = s.SeqBuf.data();
+  len_ = s.SeqLen;
   have_lo_ = 1;
   have_hi_ = 0;
 }
@@ -73,30 +82,37 @@ const uint16_t* RecordKeys::Span(int32_t lo, int32_t hi) {
 }
 
 void RecordKeys::Compute(int32_t lo, int32_t hi) {
-  // Eight keys at a time from the codes of positions lo..hi + 12; the keys
+  // Sixteen keys at a time from the codes of positions lo..hi + 20; the keys
   // past hi come from bytes that may lie after the record, and are never
   // asked for (a later call works them out again).
-  const uint8_t* bases = planes_->Bases();
   const int32_t code_hi = hi + kKeyLanes - 1 + kKeyBases - 1;
   for (int32_t p = lo; p <= code_hi; p += 16) {
-    const Bytes16 b = LoadBytes16(bases + p);
+    const Bytes16 b = LoadBytes16(bases_ + p);
     const Bytes16 f = b | 0x20;
     const Bytes16 base = (f == 'a') | (f == 'c') | (f == 'g') | (f == 't');
     const Bytes16 code = ((b >> 1) & 3) | (~base & kNoBase);
     std::memcpy(codes_.data() + p, &code, sizeof code);
   }
   for (int32_t q = lo; q <= hi; q += kKeyLanes) {
-    Lanes8 key{};
-    Bytes8 any{};
+    Bytes16 c[kKeyBases];
+    Bytes16 any{};
     for (int k = 0; k < kKeyBases; ++k) {
-      Bytes8 c;
-      std::memcpy(&c, codes_.data() + q + k, sizeof c);
-      any |= c;
-      key |= __builtin_convertvector(c, Lanes8) << (2 * k);
+      c[k] = LoadBytes16(codes_.data() + q + k);
+      any |= c[k];
+      c[k] &= 3;
     }
-    // A byte that is no base sets bit 12, whatever its place.
-    key = (key & 0x0FFF) | (__builtin_convertvector(any & kNoBase, Lanes8) << 5);
-    std::memcpy(keys_.data() + q, &key, sizeof key);
+    // Byte by byte: bases 1-4 in the low byte of a key, 5-6 in the high one.
+    // The shifts work on 16-bit lanes, which is the same here: no bit crosses
+    // into the next byte.
+    const auto low = c[0] | Shl(c[1], 2) | Shl(c[2], 4) | Shl(c[3], 6);
+    // A byte that is no base sets bit 12 (0x80 >> 3 in the high byte).
+    const auto high = c[4] | Shl(c[5], 2) | Shr(any & kNoBase, 3);
+    const Bytes16 first =
+        __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const Bytes16 second = __builtin_shufflevector(low, high, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                   13, 29, 14, 30, 15, 31);
+    std::memcpy(keys_.data() + q, &first, sizeof first);
+    std::memcpy(keys_.data() + q + 8, &second, sizeof second);
   }
 }
 
@@ -140,16 +156,16 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
   std::stable_sort(tails_.begin(), tails_.begin() + keyed_, by_key);
 }
 
-void MotifSet::Note(const BasePlanes& planes, int entry, int32_t start, int32_t lo, int32_t hi,
+void MotifSet::Note(const RecordKeys& keys, int entry, int32_t start, int32_t lo, int32_t hi,
                     std::array<int32_t, kMaxEntries>& best) const {
   const auto slot = static_cast<std::size_t>(entry);
   const PackedMotif& m = *motifs_[slot];
-  const int32_t len = planes.Length();
+  const int32_t len = keys.Length();
   const int32_t last = std::min(hi, len - m.Length + 1 + max_mismatch_);
   if (start < lo || start > last || start >= best[slot]) {
     return;
   }
-  const uint8_t* seq = planes.Bases();
+  const uint8_t* seq = keys.Bases();
   int mism = 0;
   for (int32_t k = 0; k < m.Length; ++k) {
     const int32_t pos = start + k;
@@ -163,13 +179,13 @@ void MotifSet::Note(const BasePlanes& planes, int entry, int32_t start, int32_t 
 }
 
 template <bool kOneMismatch>
-void MotifSet::Scan(const BasePlanes& planes, RecordKeys& keys, int32_t lo, int32_t hi,
+void MotifSet::Scan(RecordKeys& keys, int32_t lo, int32_t hi,
                     std::array<int32_t, kMaxEntries>& best) const {
   const int32_t qlo = std::max(lo, 1);
   // A tail's key stands Length - 6 after the start.
   const int32_t reach = kOneMismatch ? longest_ - kKeyBases : 0;
   const auto qhi =
-      static_cast<int32_t>(std::min<int64_t>(planes.Length() - kKeyBases + 1, int64_t{hi} + reach));
+      static_cast<int32_t>(std::min<int64_t>(keys.Length() - kKeyBases + 1, int64_t{hi} + reach));
   const uint16_t* key = keys.Span(qlo, qhi);
   const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
   const Keyed* const heads_end = heads_.data() + keyed_;
@@ -182,33 +198,32 @@ void MotifSet::Scan(const BasePlanes& planes, RecordKeys& keys, int32_t lo, int3
     if (!kOneMismatch || Marked(head_map_, k)) {
       for (const Keyed* it = std::lower_bound(heads_.data(), heads_end, Keyed{k, 0}, by_key);
            it != heads_end && it->Key == k; ++it) {
-        Note(planes, it->Entry, q, lo, hi, best);
+        Note(keys, it->Entry, q, lo, hi, best);
       }
     }
     if (kOneMismatch && Marked(tail_map_, k)) {
       for (const Keyed* it = std::lower_bound(tails_.data(), tails_end, Keyed{k, 0}, by_key);
            it != tails_end && it->Key == k; ++it) {
-        Note(planes, it->Entry, q - (motifs_[it->Entry]->Length - kKeyBases), lo, hi, best);
+        Note(keys, it->Entry, q - (motifs_[it->Entry]->Length - kKeyBases), lo, hi, best);
       }
     }
   }
 }
 
-MotifSet::Hit MotifSet::First(const BasePlanes& planes, RecordKeys& keys, int32_t From,
-                              int32_t Till) const {
+MotifSet::Hit MotifSet::First(RecordKeys& keys, int32_t From, int32_t Till) const {
   if (From > Till + 1) {
     return {};
   }
   std::array<int32_t, kMaxEntries> best;
-  const bool scan = planes.Fits() && keyed_ > 0;
+  const bool scan = keys.Fits() && keyed_ > 0;
   int first_keyed = count_;  // the first keyed entry with an answer
   if (scan) {
     best.fill(kNone);
     const int32_t lo = std::max(From, 1 - static_cast<int32_t>(max_mismatch_));
     if (max_mismatch_ == 0) {
-      Scan<false>(planes, keys, lo, Till + 1, best);
+      Scan<false>(keys, lo, Till + 1, best);
     } else {
-      Scan<true>(planes, keys, lo, Till + 1, best);
+      Scan<true>(keys, lo, Till + 1, best);
     }
     for (int i = 0; i < count_; ++i) {
       const int32_t at = best[static_cast<std::size_t>(i)];
@@ -224,7 +239,8 @@ MotifSet::Hit MotifSet::First(const BasePlanes& planes, RecordKeys& keys, int32_
   for (int i = scan ? first_alone_ : 0; i < last; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     if (mode_[slot] == Mode::kAlone || (!scan && mode_[slot] == Mode::kKeyed)) {
-      const int32_t at = planes.Find(From, Till, *motifs_[slot], max_mismatch_);
+      const int32_t at =
+          FindApproxIn(keys.Bases(), keys.Length(), From, Till, motifs_[slot]->Text, max_mismatch_);
       if (at != 0) {
         return {i + 1, at};
       }

@@ -20,6 +20,7 @@
 
 #include "identify/motif_search.h"
 #include "shell/gene_tables.h"
+#include "shell/run_state.h"
 
 namespace norva {
 
@@ -30,7 +31,14 @@ class RecordKeys {
   // Keys from this on stand for a position with a byte that is no base.
   static constexpr uint16_t kNoKey = 4096;
 
-  void Reset(const BasePlanes& planes);
+  // Positions 1..kMaxBases get keys; a longer record is searched by FindApprox.
+  static constexpr int32_t kMaxBases = 4096;
+
+  void Reset(const RunState& s);
+  bool Fits() const { return len_ <= kMaxBases; }
+  int32_t Length() const { return len_; }
+  // The record's bytes, position 1 first.
+  const uint8_t* Bases() const { return bases_; }
   // The key of every position in lo..hi (1 <= lo, hi <= length - 5), indexed
   // by position.
   const uint16_t* Span(int32_t lo, int32_t hi);
@@ -38,12 +46,13 @@ class RecordKeys {
  private:
   void Compute(int32_t lo, int32_t hi);
 
-  const BasePlanes* planes_ = nullptr;
+  const uint8_t* bases_ = nullptr;
+  int32_t len_ = 0;
   int32_t have_lo_ = 1;
   int32_t have_hi_ = 0;
   // Whole blocks are worked out, so both run a little past the record.
-  std::array<uint8_t, BasePlanes::kMaxBases + 48> codes_{};
-  std::array<uint16_t, BasePlanes::kMaxBases + 16> keys_{};
+  std::array<uint8_t, kMaxBases + 64> codes_{};
+  std::array<uint16_t, kMaxBases + 32> keys_{};
 };
 
 // The key of six motif bases (A, C, G or T in either case).
@@ -63,8 +72,8 @@ class MotifSet {
   void Build(const PackedMotif* const* motifs, int count, uint8_t MaxMismatch);
 
   // The first entry whose motif hits in From..Till+1, as FindApprox finds it on
-  // the planes' record.
-  Hit First(const BasePlanes& planes, RecordKeys& keys, int32_t From, int32_t Till) const;
+  // the keys' record.
+  Hit First(RecordKeys& keys, int32_t From, int32_t Till) const;
 
  private:
   enum class Mode : uint8_t { kNever, kKeyed, kAlone };
@@ -75,9 +84,8 @@ class MotifSet {
 
   // The leftmost start of every keyed entry in lo..hi (kNone when none).
   template <bool kOneMismatch>
-  void Scan(const BasePlanes& planes, RecordKeys& keys, int32_t lo, int32_t hi,
-            std::array<int32_t, kMaxEntries>& best) const;
-  void Note(const BasePlanes& planes, int entry, int32_t start, int32_t lo, int32_t hi,
+  void Scan(RecordKeys& keys, int32_t lo, int32_t hi, std::array<int32_t, kMaxEntries>& best) const;
+  void Note(const RecordKeys& keys, int entry, int32_t start, int32_t lo, int32_t hi,
             std::array<int32_t, kMaxEntries>& best) const;
   // Bits 4096 and on (the keys that stand for no bases) stay clear.
   using KeyMap = std::array<uint64_t, 128>;

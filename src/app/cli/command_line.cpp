@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/batch_run.h"
+#include "app/cli/merge_command.h"
 #include "app/cli/repertoire_steps.h"
 #include "app/cli/run_command.h"
 #include "app/cli/signals.h"
@@ -81,6 +82,13 @@ constexpr Command kRun = {
     "report.html and report.json.",
     "  norva run run1.fa -o results/ --min 100 --report results/run.json"};
 
+constexpr Command kMerge = {
+    "merge", "norva merge PART... -o DIR --title RAW [--vdb FILE --jdb FILE] [--strain 1-4]",
+    "Join the runs of an input's pieces (cut at records, run in order) into the run of the "
+    "whole input: the same files, names and bytes as norva run RAW -o DIR. The Snakemake "
+    "workflow in workflow/ uses it.",
+    "  norva merge parts/0 parts/1 parts/2 -o results/ --title run1.fa"};
+
 constexpr Command kClones = {
     "clones", "norva clones IN -o OUT [--by nt|aa] [--genes FILE]",
     "Count the clonotypes of an identified file: productive reads by junction, V and J, largest "
@@ -93,8 +101,8 @@ constexpr Command kReport = {
     "lost, V and J usage, the V x J heatmap, the CDR3 length spectrum, the top 20 clonotypes.",
     "  norva report run1id.fa -o report.html --json report.json"};
 
-constexpr const Command* kCommands[] = {&kClean, &kIdentify, &kSubset, &kExcel,  &kVj,
-                                        &kPlain, &kSet,      &kRun,    &kClones, &kReport};
+constexpr const Command* kCommands[] = {&kClean, &kIdentify, &kSubset, &kExcel,  &kVj,    &kPlain,
+                                        &kSet,   &kRun,      &kMerge,  &kClones, &kReport};
 
 const Command* CommandNamed(const std::string& name) {
   for (const Command* c : kCommands) {
@@ -119,6 +127,7 @@ struct Args {
   SubsetArgs subset;
   TableArgs table;
   RunArgs run;
+  MergeArgs merge;
   ClonesArgs clones;
   ReportArgs report;
   std::string by = "nt";
@@ -384,6 +393,20 @@ int Run(int argc, char** argv, const Command*& chosen) {
       ->type_name("1-4");
   AddMethodOptions(run, a.method, a.run.germline);
 
+  CLI::App* merge = AddCommand(app, kMerge, a);
+  merge->add_option("PART", a.merge.parts, "The pieces' run directories, in input order")
+      ->required();
+  merge->add_option("-o,--output", a.merge.dir, "The directory for every output")->required();
+  merge
+      ->add_option("--title", a.merge.title,
+                   "The whole input's name, which the report shows (as norva run RAW shows it)")
+      ->required()
+      ->type_name("RAW");
+  AddDatabaseOptions(merge, a.merge.db);
+  AddThreadOptions(merge, a.common);
+  merge->add_option("--strain", a.strain, "Mouse strain of the Excel table, 1-4 (default 4)")
+      ->type_name("1-4");
+
   if (argc > 1 && argv[1][0] != '-' && CommandNamed(argv[1]) == nullptr) {
     throw UsageError{std::string(argv[1]) + ": no such command", true};
   }
@@ -464,6 +487,9 @@ int Run(int argc, char** argv, const Command*& chosen) {
     }
     RefuseCollisions({a.subset.in}, WithReport({a.subset.out}, a.common));
     SubsetStep(batch, a.subset);
+  } else if (name == "merge") {
+    a.merge.strain = CheckStrain(a.strain);
+    MergeStep(batch, a.merge);
   } else if (name == "run") {
     CheckClean(a.run.clean, a, quiet);
     CheckOrigin(a.origin, run->count("--origin") > 0, quiet, a.run.clean.origin,

@@ -1,0 +1,124 @@
+#include "app/cli/merge_command.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "app/cli/host_paths.h"
+#include "app/cli/run_command.h"
+#include "app/cli/usage_error.h"
+#include "platform/io_error.h"
+
+namespace norva::cli {
+
+namespace {
+
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+std::string PartFile(const std::string& part, const std::string& name) {
+  return part.empty() || part.back() == '/' ? part + name : part + "/" + name;
+}
+
+// Joins the parts' `name` files into `out`, in order; with `one_title` the
+// first line of every part after the first is left out (the AIRR title).
+void Join(BatchRun& run, const MergeArgs& a, const std::string& name, const std::string& out,
+          bool one_title) {
+  OutputFile file;
+  run.CreateOutput(name, out, file);
+  std::string block(kCopyBlock, '\0');
+  for (std::size_t k = 0; k < a.parts.size(); ++k) {
+    const std::string path = PartFile(a.parts[k], name);
+    InputFile in;
+    if (int err = in.OpenHost(path, ShownName(path)); err != 0) {
+      RaiseIoError(err, ShownName(path));
+    }
+    if (one_title && k > 0 && !in.Eof()) {
+      in.ReadLine();  // the same title as the first part's
+    }
+    for (;;) {
+      const std::size_t n = in.ReadRaw(block.data(), block.size());
+      if (n == 0) {
+        break;
+      }
+      file.Write(std::string_view(block.data(), n));
+    }
+  }
+  file.Close();
+}
+
+// The clean-up's counts a part's run recorded in its report.json.
+void AddCleanCounts(const std::string& part, int64_t (&sum)[5]) {
+  const std::string path = PartFile(part, "report.json");
+  std::ifstream f(path);
+  if (!f) {
+    RaiseIoError(kErrFileNotFound, ShownName(path));
+  }
+  const nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
+  const char* keys[] = {"raw", "short", "long", "contaminated", "clean"};
+  if (j.is_discarded() || !j.contains("cleanup")) {
+    throw UsageError{path + ": not the report.json of a norva run"};
+  }
+  for (int i = 0; i < 5; ++i) {
+    sum[i] += j["cleanup"].value(keys[i], int64_t{0});
+  }
+}
+
+}  // namespace
+
+void MergeStep(BatchRun& run, const MergeArgs& a) {
+  RunPaths p = PathsIn(a.dir);
+  std::error_code ec;
+  std::filesystem::create_directories(a.dir, ec);
+  if (ec || !std::filesystem::is_directory(a.dir)) {
+    RaiseIoError(ec ? DosErrorFromErrno(ec.value(), kErrPathNotFound) : kErrAccessDenied,
+                 ShownName(a.dir));
+  }
+  int64_t counts[5] = {};
+  for (const std::string& part : a.parts) {
+    AddCleanCounts(part, counts);
+  }
+  std::vector<std::string> side = {"ShortSeq.fa", "LongSeq.fa"};
+  // A run with a contaminant wrote its file in every part.
+  if (std::filesystem::exists(PartFile(a.parts.front(), "ContmSeq.fa"), ec)) {
+    side.push_back("ContmSeq.fa");
+  }
+  Join(run, a, "clean.fa", p.clean, false);
+  for (const std::string& name : side) {
+    Join(run, a, name, p.dir + name, false);
+  }
+  Join(run, a, "names.txt", p.names, false);
+  Join(run, a, "identified.fa", p.identified, false);
+  // The rows of one record each, whichever method wrote them.
+  Join(run, a, "airr.tsv", p.airr, true);
+  p.airr_written = true;
+
+  RunReport& r = run.Report();
+  r.SetCount("clean", "total", counts[0]);
+  r.SetCount("clean", "short", counts[1]);
+  r.SetCount("clean", "long", counts[2]);
+  r.SetCount("clean", "contaminated", counts[3]);
+  r.SetCount("clean", "clean", counts[4]);
+
+  TableArgs t;
+  t.in = p.identified;
+  t.strain = a.strain;
+  t.db = a.db;
+  t.out = p.excel;
+  ExcelStep(run, t);
+  t.out = p.vj;
+  VjStep(run, t);
+  t.out = p.plain;
+  PlainStep(run, t);
+  t.out = p.set;
+  SetStep(run, t);
+
+  RunArgs whole;
+  whole.raw = a.title;
+  whole.dir = a.dir;
+  whole.db = a.db;
+  whole.strain = a.strain;
+  WriteRunExtras(run, whole, p);
+}
+
+}  // namespace norva::cli

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Snakemake workflow, 4 shards on 4 local cores, writes the files of one
+# norva run on the whole input, byte for byte: one sample with the clean-up's
+# options given on the command line, and two samples (gzip FASTA and FASTQ)
+# from a config file.
+#   workflow_test.sh NORVA SOURCE_DIR
+set -euo pipefail
+norva=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+src=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v snakemake >/dev/null || fail "snakemake is not installed (scripts/deps.sh)"
+cd "$scratch"
+
+# 412 records: the example run's reads and the acceptance run's raw reads
+# (every function, short, long, contaminated, LF and CR LF line ends, a line
+# before the first header, a last line without its line end).
+cat "$src/examples/RUN1.FA" "$src/tests/fixtures/acceptance/RAW.FA" >mixed.fa
+same() {  # the run's directory and the workflow's
+  diff -r "$1" "$2" >diff.txt || fail "$3: the workflow's files differ: $(head -c 600 diff.txt)"
+  [ "$(ls "$1" | wc -l)" -ge 13 ] || fail "$3: the run wrote only $(ls "$1")"
+}
+
+"$norva" run mixed.fa -o whole -q --min 100 --contaminant GATTACAGATTACA --strain 2
+snakemake -s "$src/workflow/Snakefile" --cores 4 -q \
+  --config reads=mixed.fa outdir=out shards=4 norva="$norva" min=100 \
+  contaminant=GATTACAGATTACA strain=2 >snake.log 2>&1 || fail "snakemake: $(tail -20 snake.log)"
+same whole out "one sample"
+[ ! -e .norva-shards/mixed ] || [ -z "$(ls -A .norva-shards/mixed)" ] ||
+  fail "the shards were left: $(ls .norva-shards/mixed)"
+
+# More samples through a config file: gzip in two members, and FASTQ.
+head -c 30000 "$src/examples/RUN1.FA" >part1.fa
+tail -c +30001 "$src/examples/RUN1.FA" >part2.fa
+{ gzip -c part1.fa; gzip -c part2.fa; } >two.fa.gz
+python3 - "$src/examples/RUN1.FA" >reads.fq <<'PY'
+import sys
+records = open(sys.argv[1]).read().replace("\r", "").split(">")[1:]
+for r in records:
+    name, _, bases = r.partition("\n")
+    bases = bases.replace("\n", "")
+    print("@" + name, bases, "+", "I" * len(bases), sep="\n")
+PY
+cat >samples.yaml <<YAML
+samples:
+  gz: two.fa.gz
+  fq: reads.fq
+outdir: many
+shards: 4
+norva: $norva
+YAML
+snakemake -s "$src/workflow/Snakefile" --cores 4 -q --configfile samples.yaml >snake2.log 2>&1 ||
+  fail "snakemake with samples: $(tail -20 snake2.log)"
+"$norva" run two.fa.gz -o whole_gz -q
+"$norva" run reads.fq -o whole_fq -q
+same whole_gz many/gz "gzip sample"
+same whole_fq many/fq "FASTQ sample"
+echo "workflow: 3 samples, 4 shards each, the same bytes as norva run"

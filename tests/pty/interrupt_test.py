@@ -7,6 +7,7 @@ import random
 import shutil
 import signal
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptylib import Pane, expect, run  # noqa: E402
@@ -15,7 +16,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "acceptance")
 OLD = b">OLD\r\nACGT\r\n"
 CLEAN_HEADER = ">SIMUL%08d |--------|No V      |No J    |-|0   |0   |\r\n"
-BIG_RECORDS = 100000
+BIG_RECORDS = 400000
 
 
 def big_input(path):
@@ -30,6 +31,13 @@ def big_input(path):
 
 def temporaries(p):
     return sorted(n for n in os.listdir(p.dir) if ".norva-tmp-" in n)
+
+
+def started_writing(p):
+    try:
+        return any(os.path.getsize(os.path.join(p.dir, n)) > 0 for n in temporaries(p))
+    except FileNotFoundError:
+        return False
 
 
 def read(p, name):
@@ -83,11 +91,13 @@ def during_identification_run(how, code):
             big_input(os.path.join(p.dir, "BIG.FA"))
             workdir = p.start_up()
             identify_until_origin(p, workdir, "BIG.FA")
-            p.keys("1")
-            p.wait_for("the first progress figure", lambda: any(
-                r.startswith("No. of sequences analyzed : ") and r[28:].strip()
-                for r in p.lines()), timeout=10)
             pid = p.pid()
+            p.keys("1")
+            # The whole run takes a fraction of a second: a screen capture is too slow
+            # to catch it, the first bytes of its temporary are not.
+            end = time.monotonic() + 10
+            while not started_writing(p) and time.monotonic() < end:
+                time.sleep(0.001)
             os.kill(pid, signal.SIGSTOP)
             try:
                 expect(not p.shows("Finished the analysis"), "the run ended before the stop")

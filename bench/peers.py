@@ -137,14 +137,14 @@ def main(argv=None):
     identified = work / "identified.fa"
     if not identified.exists() or args.reads:
         subprocess.run([str(norva), "identify", str(clean), "-o", str(identified), *db,
-                        "--quiet"], check=True)
+                        "--quiet", "--threads", "1"], check=True)
     n_clean = count_records(clean)
     n_raw = count_records(raw) if "clean" in only else 0
     rows = []
     if "identify" in only:
         out = work / "ours_identify.fa"
         rows.append(compare("identification", [str(norva), "identify", str(clean), "-o", str(out),
-                                               *db, "--quiet"],
+                                               *db, "--quiet", "--threads", "1"],
                             ["seqtk", "seq", "-r", str(clean)], "`seqtk seq -r`", args.repeats,
                             n_clean, out, work))
     if "clean" in only:
@@ -152,21 +152,21 @@ def main(argv=None):
         rows.append(compare("clean-up (limits, contaminant, strand)",
                             [str(norva), "clean", str(raw), "-o", str(out), "--contaminant",
                              CONTAMINANT, "--strand", "negative", "--min", "100", "--max", "600",
-                             "--side-dir", str(work), "--quiet"],
+                             "--side-dir", str(work), "--quiet", "--threads", "1"],
                             ["seqtk", "seq", "-r", str(raw)], "`seqtk seq -r`", args.repeats,
                             n_raw, out, work))
     if "subset" in only:
         out = work / "ours_subset.fa"
         rows.append(compare(f"subset, DNA term {{{DNA_TERM}}}",
                             [str(norva), "subset", str(identified), "-o", str(out), "--query",
-                             "{" + DNA_TERM + "}", "--quiet"],
+                             "{" + DNA_TERM + "}", "--quiet", "--threads", "1"],
                             ["seqkit", "grep", "-j", "1", "-s", "-P", "-p", DNA_TERM,
                              str(identified)], "`seqkit grep -j 1 -s -P`", args.repeats, n_clean,
                             out, work))
     if "excel" in only:
         out = work / "ours_excel.txt"
         rows.append(compare("Excel table", [str(norva), "excel", str(identified), "-o", str(out),
-                                            "--quiet"],
+                                            "--quiet", "--threads", "1"],
                             ["seqkit", "fx2tab", "-j", "1", str(identified)],
                             "`seqkit fx2tab -j 1`", args.repeats, n_clean, out, work))
 

@@ -175,6 +175,21 @@ TEST(ExcelTable, FieldsWithACommaOrQuoteAreQuoted) {
   EXPECT_EQ(f[12], "A,G\"T");
 }
 
+TEST(ExcelTable, OnlyTheFieldsThatNeedQuotesGetThem) {
+  // A comma in the sequence quotes its fields only, one in the header its
+  // fields only.
+  const std::string plain_head =
+      Annot("RUN01SEQ00001", "C57BL/6 ", "09AV09S1  ", "17AJ17  ", 'P', "   1|   3", "CAV");
+  EXPECT_EQ(Table(plain_head + "\r\nA,GT\r\n", "129").substr(kTitle.size()),
+            "1,RUN01,SEQ00001 ,C57BL/6 ,129,TRAV09,S1,TRAJ17  ,1-Prod,CAV,\"A,G\",   1-   3,"
+            "\"A,GT\"\r\n");
+  const std::string comma_head =
+      Annot("RUN01SEQ00001", "C5,BL/6 ", "09AV09S1  ", "17AJ17  ", 'P', "   1|   3", "CAV");
+  EXPECT_EQ(Table(comma_head + "\r\nACGT\r\n", "129").substr(kTitle.size()),
+            "1,RUN01,SEQ00001 ,\"C5,BL/6 \",129,TRAV09,S1,TRAJ17  ,1-Prod,CAV,ACG,   1-   3,"
+            "ACGT\r\n");
+}
+
 TEST(ExcelTable, InputWithNoHeaderGivesTheTitleLineOnly) {
   for (std::string content : {"", "ACGT\r\n", "\n\n"}) {
     int32_t rows = -1;

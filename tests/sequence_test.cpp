@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "shell/run_state.h"
@@ -122,6 +123,70 @@ TEST(FindApprox, LeftmostOfManyAgreesWithNaiveSearchOnLongRecords) {
     EXPECT_EQ(FindApprox(*s, from, till, motif, static_cast<uint8_t>(mm)),
               naive(from, till, motif, mm))
         << from << ".." << till << " " << motif << "/" << mm;
+  }
+}
+
+TEST(ReverseComplement, LongRecordsSameAsBaseByBase) {
+  // Every length across the 16-byte blocks and the middle left to the table,
+  // with bases of both cases and bytes that only move.
+  std::mt19937 rng(7);
+  const std::string alphabet = "ACGTacgtNn-x,\x01\xff";
+  auto partner = [](char c) {
+    const std::string from = "ACGTacgt";
+    const std::string to = "TGCAtgca";
+    const std::size_t at = from.find(c);
+    return at == std::string::npos ? c : to[at];
+  };
+  for (int len = 0; len <= 130; ++len) {
+    std::string seq(static_cast<std::size_t>(len), 'A');
+    for (char& c : seq) {
+      c = alphabet[rng() % alphabet.size()];
+    }
+    std::string want(seq.rbegin(), seq.rend());
+    for (char& c : want) {
+      c = partner(c);
+    }
+    auto s = WithRecord(seq);
+    ReverseComplement(*s);
+    ASSERT_EQ(Bases(*s), want) << seq;
+    EXPECT_EQ(s->SeqBuf[s->SeqLen + 1], 0);
+  }
+}
+
+TEST(FindApprox, ExactSearchAgreesWithNaiveOnRepetitiveRecords) {
+  // Two letters make many starts that share a motif's first and last bytes but
+  // not its middle; motifs of every length up to 20, in either case.
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string seq(static_cast<std::size_t>(rng() % 400), 'A');
+    for (char& c : seq) {
+      c = "ACac"[rng() % (round % 2 == 0 ? 2 : 4)];
+    }
+    auto s = WithRecord(seq);
+    for (int q = 0; q < 20; ++q) {
+      std::string motif(1 + rng() % 20, 'A');
+      for (char& c : motif) {
+        c = "ACac"[rng() % 4];
+      }
+      if (!seq.empty() && rng() % 2 == 0 && motif.size() <= seq.size()) {
+        motif = seq.substr(rng() % (seq.size() - motif.size() + 1), motif.size());
+      }
+      const int32_t from = static_cast<int32_t>(rng() % (seq.size() + 10)) - 5;
+      const int32_t till = from + static_cast<int32_t>(rng() % 420);
+      int32_t want = 0;
+      for (int32_t st = from; st <= till + 1 && want == 0; ++st) {
+        bool same = true;
+        for (std::size_t k = 0; k < motif.size() && same; ++k) {
+          const int32_t p = st + static_cast<int32_t>(k);
+          same = p >= 1 && p <= s->SeqLen &&
+                 std::toupper(static_cast<unsigned char>(seq[static_cast<std::size_t>(p - 1)])) ==
+                     std::toupper(static_cast<unsigned char>(motif[k]));
+        }
+        want = same ? st : 0;
+      }
+      ASSERT_EQ(FindApprox(*s, from, till, motif, 0), want)
+          << seq << " " << motif << " " << from << ".." << till;
+    }
   }
 }
 

@@ -67,6 +67,18 @@ void WriteField(OutputFile& out, std::string_view text, std::string_view prefix 
   out.Write('"');
 }
 
+// A field cut from text that was found to need no quotes needs none either:
+// only the header and the sequence as a whole are scanned.
+void WriteKnownField(OutputFile& out, bool plain, std::string_view text,
+                     std::string_view prefix = {}) {
+  if (plain) {
+    out.Write(prefix);
+    out.Write(text);
+  } else {
+    WriteField(out, text, prefix);
+  }
+}
+
 std::string_view FunctionName(char code) {
   switch (code) {
     case h::kProductive:
@@ -123,12 +135,15 @@ void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain
 
 void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out) {
   const std::string_view H = s.CurHeader.View();
+  const std::string_view sequence = Bases(s, 1, s.SeqLen);
+  const bool plain_header = !NeedsQuotes(H);
+  const bool plain_sequence = !NeedsQuotes(sequence);
   out.Write(',');
-  WriteField(out, h::Field(H, h::kExperimentPos, h::kExperimentWidth));
+  WriteKnownField(out, plain_header, h::Field(H, h::kExperimentPos, h::kExperimentWidth));
   out.Write(',');
-  WriteField(out, h::Field(H, h::kSequenceNamePos, h::kSequenceNameWidth));
+  WriteKnownField(out, plain_header, h::Field(H, h::kSequenceNamePos, h::kSequenceNameWidth));
   out.Write(',');
-  WriteField(out, h::Origin(H));
+  WriteKnownField(out, plain_header, h::Origin(H));
   out.Write(',');
   WriteField(out, Strain);
   out.Write(',');
@@ -136,15 +151,15 @@ void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile&
     out.Write(h::kNoV);
     out.Write(',');
   } else {
-    WriteField(out, h::VFamily(H), kVPrefix);
+    WriteKnownField(out, plain_header, h::VFamily(H), kVPrefix);
     out.Write(',');
-    WriteField(out, VsubText(h::VSubfamily(H)));
+    WriteKnownField(out, plain_header, VsubText(h::VSubfamily(H)));
   }
   out.Write(',');
   if (h::HasNoJ(H)) {
     out.Write(h::kNoJ);
   } else {
-    WriteField(out, h::JGene(H), kVPrefix);
+    WriteKnownField(out, plain_header, h::JGene(H), kVPrefix);
   }
   out.Write(',');
   const char code = h::FunctionCode(H);
@@ -152,21 +167,21 @@ void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile&
   out.Write(',');
   const bool in_frame = code == h::kProductive || code == h::kStopCodon;
   if (in_frame) {
-    WriteField(out, h::ResultText(H));
+    WriteKnownField(out, plain_header, h::ResultText(H));
   }
   out.Write(',');
   const int32_t start = h::Cdr3Start(H);
   const int32_t end = h::Cdr3End(H);
   if ((in_frame || code == h::kOutOfFrame) && start <= end) {
     // Only the span's bases that the record has.
-    WriteField(out, Bases(s, start, end));
+    WriteKnownField(out, plain_sequence, Bases(s, start, end));
   }
   out.Write(',');
   WriteBaseNumber(out, start);
   out.Write('-');
   WriteBaseNumber(out, end);
   out.Write(',');
-  WriteField(out, Bases(s, 1, s.SeqLen));
+  WriteKnownField(out, plain_sequence, sequence);
   out.WriteLn();
 }
 

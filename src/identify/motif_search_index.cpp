@@ -128,32 +128,58 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
   // Keys are found whole in the motif only when a hit has an exact head, or
   // (one mismatch) an exact head or tail.
   const int shortest = MaxMismatch == 0 ? kKeyBases : 2 * kKeyBases;
+  const auto keyed = [&](const PackedMotif& m) {
+    return m.Text != "NULL" && MaxMismatch <= 1 && m.Packed && m.Length >= shortest;
+  };
+  // A step of s needs keys at offsets 0..s-1 inside the shortest motif.
+  step_ = MaxMismatch == 0 ? kMaxStep : 1;
+  for (int i = 0; i < count_; ++i) {
+    if (keyed(*motifs[i])) {
+      step_ = std::min(step_, motifs[i]->Length - kKeyBases + 1);
+    }
+  }
+  head_count_ = 0;
   for (int i = 0; i < count_; ++i) {
     const PackedMotif& m = *motifs[i];
     const auto slot = static_cast<std::size_t>(i);
     motifs_[slot] = &m;
     if (m.Text == "NULL") {
       mode_[slot] = Mode::kNever;
-    } else if (MaxMismatch > 1 || !m.Packed || m.Length < shortest) {
+    } else if (!keyed(m)) {
       mode_[slot] = Mode::kAlone;
       first_alone_ = std::min(first_alone_, i);
     } else {
       mode_[slot] = Mode::kKeyed;
-      const uint16_t head = MotifKey(m.Text.data());
+      const auto entry = static_cast<uint8_t>(i);
+      for (int offset = 0; offset < step_; ++offset) {
+        const uint16_t head = MotifKey(m.Text.data() + offset);
+        heads_[static_cast<std::size_t>(head_count_++)] = {head, entry,
+                                                           static_cast<uint8_t>(offset)};
+        Mark(head_map_, head);
+        Mark(any_map_, head);
+      }
       const uint16_t tail = MotifKey(m.Text.data() + m.Length - kKeyBases);
-      const auto at = static_cast<std::size_t>(keyed_++);
-      heads_[at] = {head, static_cast<uint8_t>(i)};
-      tails_[at] = {tail, static_cast<uint8_t>(i)};
-      Mark(head_map_, head);
+      tails_[static_cast<std::size_t>(keyed_++)] = {tail, entry, 0};
       Mark(tail_map_, tail);
-      Mark(any_map_, head);
       Mark(any_map_, tail);
       longest_ = std::max<int32_t>(longest_, m.Length);
     }
   }
   const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
-  std::stable_sort(heads_.begin(), heads_.begin() + keyed_, by_key);
+  std::stable_sort(heads_.begin(), heads_.begin() + head_count_, by_key);
   std::stable_sort(tails_.begin(), tails_.begin() + keyed_, by_key);
+  const auto runs = [](const Keyed* sorted, int n,
+                       std::array<uint16_t, RecordKeys::kNoKey + 1>& at) {
+    int i = 0;
+    for (int key = 0; key <= RecordKeys::kNoKey; ++key) {
+      while (i < n && sorted[i].Key < key) {
+        ++i;
+      }
+      at[static_cast<std::size_t>(key)] = static_cast<uint16_t>(i);
+    }
+  };
+  runs(heads_.data(), head_count_, head_at_);
+  runs(tails_.data(), keyed_, tail_at_);
 }
 
 void MotifSet::Note(const RecordKeys& keys, int entry, int32_t start, int32_t lo, int32_t hi,
@@ -182,28 +208,27 @@ template <bool kOneMismatch>
 void MotifSet::Scan(RecordKeys& keys, int32_t lo, int32_t hi,
                     std::array<int32_t, kMaxEntries>& best) const {
   const int32_t qlo = std::max(lo, 1);
-  // A tail's key stands Length - 6 after the start.
-  const int32_t reach = kOneMismatch ? longest_ - kKeyBases : 0;
+  // A tail's key stands Length - 6 after the start; with a step, the key on a
+  // tested start may stand up to step_ - 1 after the motif's.
+  const int32_t reach = kOneMismatch ? longest_ - kKeyBases : step_ - 1;
   const auto qhi =
       static_cast<int32_t>(std::min<int64_t>(keys.Length() - kKeyBases + 1, int64_t{hi} + reach));
   const uint16_t* key = keys.Span(qlo, qhi);
-  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
-  const Keyed* const heads_end = heads_.data() + keyed_;
-  const Keyed* const tails_end = tails_.data() + keyed_;
-  for (int32_t q = qlo; q <= qhi; ++q) {
+  const int32_t step = kOneMismatch ? 1 : step_;
+  for (int32_t q = qlo; q <= qhi; q += step) {
     const uint16_t k = key[q];
     if (!Marked(kOneMismatch ? any_map_ : head_map_, k)) {
       continue;
     }
     if (!kOneMismatch || Marked(head_map_, k)) {
-      for (const Keyed* it = std::lower_bound(heads_.data(), heads_end, Keyed{k, 0}, by_key);
-           it != heads_end && it->Key == k; ++it) {
-        Note(keys, it->Entry, q, lo, hi, best);
+      const Keyed* end = heads_.data() + head_at_[k + 1u];
+      for (const Keyed* it = heads_.data() + head_at_[k]; it != end; ++it) {
+        Note(keys, it->Entry, q - it->Offset, lo, hi, best);
       }
     }
     if (kOneMismatch && Marked(tail_map_, k)) {
-      for (const Keyed* it = std::lower_bound(tails_.data(), tails_end, Keyed{k, 0}, by_key);
-           it != tails_end && it->Key == k; ++it) {
+      const Keyed* end = tails_.data() + tail_at_[k + 1u];
+      for (const Keyed* it = tails_.data() + tail_at_[k]; it != end; ++it) {
         Note(keys, it->Entry, q - (motifs_[it->Entry]->Length - kKeyBases), lo, hi, best);
       }
     }

@@ -79,7 +79,8 @@ class MotifSet {
   enum class Mode : uint8_t { kNever, kKeyed, kAlone };
   struct Keyed {
     uint16_t Key;
-    uint8_t Entry;  // from 0
+    uint8_t Entry;   // from 0
+    uint8_t Offset;  // of the key in the motif
   };
 
   // The leftmost start of every keyed entry in lo..hi (kNone when none).
@@ -101,10 +102,18 @@ class MotifSet {
   std::array<Mode, kMaxEntries> mode_{};
   KeyMap head_map_{};
   KeyMap tail_map_{};
-  KeyMap any_map_{};                        // heads and tails
-  std::array<Keyed, kMaxEntries> heads_{};  // sorted by key
+  KeyMap any_map_{};  // heads and tails
+  // An exact search tests every step_-th start only: each motif's keys at
+  // offsets 0..step_-1 are in the set, and one of them lies on a tested start.
+  static constexpr int kMaxStep = 4;
+  int step_ = 1;
+  std::array<Keyed, kMaxEntries * kMaxStep> heads_{};  // sorted by key
   std::array<Keyed, kMaxEntries> tails_{};
+  // Where each key's run starts in heads_ and tails_ (and ends: the next key's start).
+  std::array<uint16_t, RecordKeys::kNoKey + 1> head_at_{};
+  std::array<uint16_t, RecordKeys::kNoKey + 1> tail_at_{};
   int keyed_ = 0;
+  int head_count_ = 0;
   int first_alone_ = kMaxEntries;  // the first entry searched alone, from 0
 };
 

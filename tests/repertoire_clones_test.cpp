@@ -93,5 +93,23 @@ TEST(RepertoireClones, ByAminoAcidsTheCommonestCodingStands) {
   EXPECT_EQ(Table(Build(CloneKey::kAminoAcids, tie_reversed)), want);
 }
 
+TEST(RepertoireClones, TheCaseOfTheBasesMakesNoOtherClonotype) {
+  // kA as read in lower case, in mixed case and in capitals, with a lower-case
+  // kA2 beside it.
+  const std::vector<Read> reads = {
+      {"07AV06-1", 'P', "tgtgcagtgttt"},
+      {"07AV06-1", 'P', "TGTgcaGTGttt"},
+      {"07AV06-1", 'P', kA},
+      {"07AV06-1", 'P', "tgtgctgtgttt"},
+  };
+  EXPECT_EQ(Table(Build(CloneKey::kNucleotides, reads)),
+            "count\tfrequency\tcdr3nt\tcdr3aa\tv\td\tj\n"
+            "3\t0.75\tTGTGCAGTGTTT\tCAVF\tTRAV6-1\t.\tTRAJ17\n"
+            "1\t0.25\tTGTGCTGTGTTT\tCAVF\tTRAV6-1\t.\tTRAJ17\n");
+  EXPECT_EQ(Table(Build(CloneKey::kAminoAcids, reads)),
+            "count\tfrequency\tcdr3nt\tcdr3aa\tv\td\tj\n"
+            "4\t1\tTGTGCAGTGTTT\tCAVF\tTRAV6-1\t.\tTRAJ17\n");
+}
+
 }  // namespace
 }  // namespace norva::repertoire

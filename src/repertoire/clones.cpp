@@ -8,14 +8,29 @@
 
 namespace norva::repertoire {
 
+namespace {
+
+// Bases are kept as read, but a clonotype is the sequence: "tgt" and "TGT" are
+// one junction.
+void AssignUpper(std::string& to, std::string_view bases) {
+  to.assign(bases);
+  for (char& c : to) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+}  // namespace
+
 void CloneTable::Add(const Rearrangement& r) {
   if (!r.Productive()) {
     return;
   }
   ++total_;
-  const std::string_view junction = key_ == CloneKey::kNucleotides ? std::string_view(r.Junction)
-                                                                   : std::string_view(r.JunctionAa);
-  scratch_.assign(junction);
+  AssignUpper(nt_, r.Junction);
+  scratch_.assign(key_ == CloneKey::kNucleotides ? std::string_view(nt_)
+                                                 : std::string_view(r.JunctionAa));
   scratch_ += '\t';
   scratch_ += r.VCall;
   scratch_ += '\t';
@@ -27,16 +42,16 @@ void CloneTable::Add(const Rearrangement& r) {
     g.clone.V = r.VCall;
     g.clone.J = r.JCall;
     if (key_ == CloneKey::kNucleotides) {
-      g.clone.Nt = r.Junction;
+      g.clone.Nt = nt_;
     }
     it = clones_.emplace(scratch_, std::move(g)).first;
   }
   Group& g = it->second;
   ++g.clone.Count;
   if (key_ == CloneKey::kAminoAcids) {
-    auto n = g.nt_counts.find(std::string_view(r.Junction));
+    auto n = g.nt_counts.find(std::string_view(nt_));
     if (n == g.nt_counts.end()) {
-      n = g.nt_counts.emplace(r.Junction, 0).first;
+      n = g.nt_counts.emplace(nt_, 0).first;
     }
     ++n->second;
   }

@@ -2,8 +2,9 @@
 // Clonotypes: productive reads grouped by junction (nucleotides, or amino
 // acids with --by aa) and V and J calls, written in the layout VDJtools and
 // immunarch read ("vdjtools" format): count, frequency, cdr3nt, cdr3aa, v, d, j.
-// The cdr3 columns hold the IMGT junction, as VDJtools' do. The table grows
-// with the distinct clonotypes only.
+// The cdr3 columns hold the IMGT junction, as VDJtools' do, in capitals
+// whatever the case of the reads. The table grows with the distinct
+// clonotypes only.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,7 @@ class CloneTable {
   CloneKey key_;
   int64_t total_ = 0;
   std::string scratch_;
+  std::string nt_;  // this read's junction in capitals
   std::unordered_map<std::string, Group, Hash, std::equal_to<>> clones_;
 };
 

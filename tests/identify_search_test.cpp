@@ -168,7 +168,7 @@ std::string TableMotif(std::mt19937& rng, const std::string& record,
 
 // The one-scan search of a whole table against the entry-by-entry search with
 // FindApprox: the same entry, alternative or not, and start, for both genes,
-// on the location windows and on random ones.
+// on the location windows and on random ones; and every motif's own answer.
 TEST(MotifIndex, SameEntryAsEntryByEntry) {
   std::mt19937 rng(20261223);
   for (int table = 0; table < 60; ++table) {
@@ -196,6 +196,13 @@ TEST(MotifIndex, SameEntryAsEntryByEntry) {
     }
     auto fast = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlanes);
     auto plain = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlain);
+    std::array<const PackedMotif*, MotifSet::kMaxEntries> mains{};
+    for (int i = 0; i < s->VCount; ++i) {
+      mains[static_cast<std::size_t>(i)] = &fast->V(i + 1).Main;
+    }
+    auto set = std::make_unique<MotifSet>();
+    set->Build(mains.data(), s->VCount, 0);
+    auto keys = std::make_unique<RecordKeys>();
     for (int record = 0; record < 40; ++record) {
       std::string read = base;
       const int variant = static_cast<int>(rng() % 6);
@@ -222,6 +229,7 @@ TEST(MotifIndex, SameEntryAsEntryByEntry) {
       SetRecord(*s, read);
       fast->LoadRecord(*s);
       plain->LoadRecord(*s);
+      keys->Reset(*s);
       const int32_t n = s->SeqLen;
       struct Window {
         int32_t from;
@@ -234,6 +242,15 @@ TEST(MotifIndex, SameEntryAsEntryByEntry) {
         windows.push_back({f, f + static_cast<int32_t>(rng() % 250) - 3});
       }
       for (const Window& w : windows) {
+        // Every motif's own answer, as the subfamily rows use them.
+        std::array<int32_t, MotifSet::kMaxEntries> all{};
+        set->All(*keys, w.from, w.till, all);
+        for (int i = 0; i < s->VCount; ++i) {
+          const PackedMotif& m = fast->V(i + 1).Main;
+          const int32_t want = m.Text == "NULL" ? 0 : FindApprox(*s, w.from, w.till, m.Text, 0);
+          ASSERT_EQ(all[static_cast<std::size_t>(i)], want)
+              << m.Text << " window " << w.from << ".." << w.till << " record " << read;
+        }
         for (const auto gene : {GeneSearch::Gene::kV, GeneSearch::Gene::kJ}) {
           const GeneSearch::Hit a = fast->FirstHit(gene, w.from, w.till);
           const GeneSearch::Hit b = plain->FirstHit(gene, w.from, w.till);

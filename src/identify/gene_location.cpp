@@ -57,6 +57,17 @@ GeneSearch::GeneSearch(const RunState& s, Kind kind) : s_(s), kind_(kind) {
     alt[static_cast<std::size_t>(i)] = &v_[static_cast<std::size_t>(i)].Alt;
   }
   v_main_.Build(main.data(), v_count_, kVMainMismatch);
+  for (int i = 0; i < v_count_; ++i) {
+    const VMotifs& v = v_[static_cast<std::size_t>(i)];
+    const int rows =
+        std::clamp<int>(s.VTable[static_cast<std::size_t>(i)].SubfamilyCount, 0, kMaxSubfamilies);
+    std::array<const PackedMotif*, MotifSet::kMaxEntries> row_motifs{};
+    for (int k = 0; k < rows; ++k) {
+      row_motifs[static_cast<std::size_t>(2 * k)] = &v.Sub1[static_cast<std::size_t>(k)];
+      row_motifs[static_cast<std::size_t>(2 * k + 1)] = &v.Sub2[static_cast<std::size_t>(k)];
+    }
+    v_rows_[static_cast<std::size_t>(i)].Build(row_motifs.data(), 2 * rows, 0);
+  }
   v_alt_.Build(alt.data(), v_count_, 0);
   for (int i = 0; i < j_count_; ++i) {
     main[static_cast<std::size_t>(i)] = &j_[static_cast<std::size_t>(i)].Main;
@@ -140,26 +151,38 @@ void LocateV(const RunState& s, const GeneSearch& g, RecordResults& r) {
   r.VLabel = e.VName;
 }
 
-void RecogniseSubfamily(const RunState& s, const GeneSearch& g, RecordResults& r) {
-  const VEntry& e = s.VTable[static_cast<std::size_t>(r.VIndex - 1)];
-  const GeneSearch::VMotifs& v = g.V(r.VIndex);
+int GeneSearch::FirstSubfamilyRow(int entry, int32_t Till) const {
+  const VEntry& e = s_.VTable[static_cast<std::size_t>(entry - 1)];
+  const VMotifs& v = V(entry);
   const int rows = std::clamp<int>(e.SubfamilyCount, 0, kMaxSubfamilies);
+  std::array<int32_t, MotifSet::kMaxEntries> at{};
+  if (kind_ == Kind::kPlanes) {
+    v_rows_[static_cast<std::size_t>(entry - 1)].All(keys_, 1, Till, at);
+  }
+  const auto found = [&](int k, int which) {
+    if (kind_ == Kind::kPlanes) {
+      return at[static_cast<std::size_t>(2 * k + which)] != 0;
+    }
+    const PackedMotif& m = (which == 0 ? v.Sub1 : v.Sub2)[static_cast<std::size_t>(k)];
+    return Find(1, Till, m, 0) != 0;
+  };
   for (int k = 0; k < rows; ++k) {
     const PackedMotif& m1 = v.Sub1[static_cast<std::size_t>(k)];
     const PackedMotif& m2 = v.Sub2[static_cast<std::size_t>(k)];
-    bool recognised;
-    if (m1.Text == kNoMotif) {
-      recognised = true;
-    } else if (g.Find(1, r.VRef, m1, 0) == 0) {
-      recognised = false;
-    } else {
-      recognised = m2.Text == kNoMotif || g.Find(1, r.VRef, m2, 0) != 0;
+    if (m1.Text == kNoMotif || (found(k, 0) && (m2.Text == kNoMotif || found(k, 1)))) {
+      return k;
     }
-    if (recognised) {
-      r.VLabel.Append(e.SubfamilySuffix[static_cast<std::size_t>(k)].View());
-      r.VLabel.Resize(10);
-      return;
-    }
+  }
+  return -1;
+}
+
+void RecogniseSubfamily(const RunState& s, const GeneSearch& g, RecordResults& r) {
+  const VEntry& e = s.VTable[static_cast<std::size_t>(r.VIndex - 1)];
+  const int row = g.FirstSubfamilyRow(r.VIndex, r.VRef);
+  if (row >= 0) {
+    r.VLabel.Append(e.SubfamilySuffix[static_cast<std::size_t>(row)].View());
+    r.VLabel.Resize(10);
+    return;
   }
   r.VLabel.Append("    ");
 }

@@ -68,6 +68,9 @@ class GeneSearch {
   };
   enum class Gene { kV, kJ };
   Hit FirstHit(Gene gene, int32_t From, int32_t Till) const;
+  // The first of a V entry's subfamily rows whose motifs are in 1..Till, from
+  // 0; -1 when none is.
+  int FirstSubfamilyRow(int entry, int32_t Till) const;
 
   // Call after each record is read.
   void LoadRecord(const RunState& s);
@@ -89,6 +92,8 @@ class GeneSearch {
   // Filled as the searches ask for them; a cache of the record, hence mutable.
   mutable RecordKeys keys_;
   MotifSet v_main_, v_alt_, j_main_, j_alt_;
+  // Per V entry, its rows' first and second motifs (row k at 2k and 2k + 1).
+  std::array<MotifSet, kMaxVEntries> v_rows_;
 };
 
 // A gene motif that is searched at all: only "NULL" means no motif. The empty

@@ -169,13 +169,13 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
   std::stable_sort(heads_.begin(), heads_.begin() + head_count_, by_key);
   std::stable_sort(tails_.begin(), tails_.begin() + keyed_, by_key);
   const auto runs = [](const Keyed* sorted, int n,
-                       std::array<uint16_t, RecordKeys::kNoKey + 1>& at) {
+                       std::array<uint8_t, RecordKeys::kNoKey + 1>& at) {
     int i = 0;
     for (int key = 0; key <= RecordKeys::kNoKey; ++key) {
       while (i < n && sorted[i].Key < key) {
         ++i;
       }
-      at[static_cast<std::size_t>(key)] = static_cast<uint16_t>(i);
+      at[static_cast<std::size_t>(key)] = static_cast<uint8_t>(i);
     }
   };
   runs(heads_.data(), head_count_, head_at_);
@@ -231,6 +231,31 @@ void MotifSet::Scan(RecordKeys& keys, int32_t lo, int32_t hi,
       for (const Keyed* it = tails_.data() + tail_at_[k]; it != end; ++it) {
         Note(keys, it->Entry, q - (motifs_[it->Entry]->Length - kKeyBases), lo, hi, best);
       }
+    }
+  }
+}
+
+void MotifSet::All(RecordKeys& keys, int32_t From, int32_t Till,
+                   std::array<int32_t, kMaxEntries>& at) const {
+  const bool scan = keys.Fits() && keyed_ > 0 && From <= Till + 1;
+  if (scan) {
+    at.fill(kNone);
+    const int32_t lo = std::max(From, 1 - static_cast<int32_t>(max_mismatch_));
+    if (max_mismatch_ == 0) {
+      Scan<false>(keys, lo, Till + 1, at);
+    } else {
+      Scan<true>(keys, lo, Till + 1, at);
+    }
+  }
+  for (int i = 0; i < count_; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (mode_[slot] == Mode::kNever) {
+      at[slot] = 0;
+    } else if (mode_[slot] == Mode::kAlone || !scan) {
+      at[slot] =
+          FindApproxIn(keys.Bases(), keys.Length(), From, Till, motifs_[slot]->Text, max_mismatch_);
+    } else if (at[slot] == kNone) {
+      at[slot] = 0;
     }
   }
 }

@@ -74,6 +74,9 @@ class MotifSet {
   // The first entry whose motif hits in From..Till+1, as FindApprox finds it on
   // the keys' record.
   Hit First(RecordKeys& keys, int32_t From, int32_t Till) const;
+  // FindApprox's answer for every entry's motif (0 for "NULL" and for no hit).
+  void All(RecordKeys& keys, int32_t From, int32_t Till,
+           std::array<int32_t, kMaxEntries>& at) const;
 
  private:
   enum class Mode : uint8_t { kNever, kKeyed, kAlone };
@@ -110,8 +113,8 @@ class MotifSet {
   std::array<Keyed, kMaxEntries * kMaxStep> heads_{};  // sorted by key
   std::array<Keyed, kMaxEntries> tails_{};
   // Where each key's run starts in heads_ and tails_ (and ends: the next key's start).
-  std::array<uint16_t, RecordKeys::kNoKey + 1> head_at_{};
-  std::array<uint16_t, RecordKeys::kNoKey + 1> tail_at_{};
+  std::array<uint8_t, RecordKeys::kNoKey + 1> head_at_{};
+  std::array<uint8_t, RecordKeys::kNoKey + 1> tail_at_{};
   int keyed_ = 0;
   int head_count_ = 0;
   int first_alone_ = kMaxEntries;  // the first entry searched alone, from 0

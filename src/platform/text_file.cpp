@@ -308,9 +308,15 @@ int OutputFile::AttachStream(int fd, std::string_view name) {
 }
 
 void OutputFile::Flush() {
+  WriteOut(buf_.data(), used_);
+  used_ = 0;
+  ThrowIfEndSignal();
+}
+
+void OutputFile::WriteOut(const char* bytes, std::size_t size) {
   std::size_t done = 0;
-  while (done < used_) {
-    ssize_t n = Host().write(fd_, buf_.data() + done, used_ - done);
+  while (done < size) {
+    ssize_t n = Host().write(fd_, bytes + done, size - done);
     if (n < 0 && errno == EINTR) {
       ThrowIfEndSignal();  // a pipe that its reader does not empty
       continue;
@@ -321,8 +327,6 @@ void OutputFile::Flush() {
     }
     done += static_cast<std::size_t>(n);
   }
-  used_ = 0;
-  ThrowIfEndSignal();
 }
 
 void OutputFile::AttachMemory(std::string_view name) {
@@ -343,6 +347,13 @@ void OutputFile::WriteSlow(std::string_view text) {
   }
   if (fd_ < 0) {
     RaiseIoError(kErrFileNotOpen, name_);
+  }
+  // A block as large as the buffer goes out as it is, with no copy.
+  if (text.size() >= buf_.size()) {
+    Flush();
+    WriteOut(text.data(), text.size());
+    ThrowIfEndSignal();
+    return;
   }
   while (!text.empty()) {
     if (used_ == buf_.size()) {

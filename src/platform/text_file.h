@@ -136,6 +136,7 @@ class OutputFile {
  private:
   friend void CommitOutputs(std::span<OutputFile* const> files);
   void Flush();
+  void WriteOut(const char* bytes, std::size_t size);
   // Also the one place a write to a file not open is refused (error 103).
   void WriteSlow(std::string_view text);
   // Flushes, syncs and closes the temporary; the target is not touched yet.

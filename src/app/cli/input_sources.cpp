@@ -1,7 +1,7 @@
 #include "app/cli/input_sources.h"
 
+#include <isa-l/igzip_lib.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,25 +70,23 @@ class PrefixSource final : public ByteSource {
   std::unique_ptr<ByteSource> rest_;
 };
 
+// Inflates with ISA-L's igzip, some times faster than zlib, so that one
+// thread decodes as fast as the others identify.
 class GzipSource final : public ByteSource {
  public:
   GzipSource(std::unique_ptr<ByteSource> packed, std::string shown)
       : packed_(std::move(packed)), shown_(std::move(shown)), in_(kPackedBlock) {
-    // 16 + window bits: gzip framing only, with its CRC and length checked.
-    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
-      RaiseIoError(kErrReadFault, shown_ + ": the gzip decoder cannot start");
-    }
+    Start();
   }
   GzipSource(const GzipSource&) = delete;
   GzipSource& operator=(const GzipSource&) = delete;
-  ~GzipSource() override { inflateEnd(&z_); }
 
   long Read(char* dst, std::size_t n) override {
     if (done_) {
       return 0;
     }
-    z_.next_out = reinterpret_cast<Bytef*>(dst);
-    z_.avail_out = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+    z_.next_out = reinterpret_cast<uint8_t*>(dst);
+    z_.avail_out = static_cast<uint32_t>(std::min<std::size_t>(n, 1u << 30));
     while (z_.avail_out > 0) {
       if (z_.avail_in == 0 && !FillPacked()) {
         if (in_member_) {
@@ -104,30 +102,42 @@ class GzipSource final : public ByteSource {
         }
         in_member_ = true;
       }
-      const int rc = inflate(&z_, Z_NO_FLUSH);
-      if (rc == Z_STREAM_END) {
+      const int rc = isal_inflate(&z_);
+      if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW) {
+        Corrupt(rc == ISAL_INCORRECT_CHECKSUM ? "the gzip checksum does not match"
+                : rc == ISAL_INVALID_WRAPPER  ? "invalid gzip header"
+                                              : "corrupt gzip data");
+      }
+      if (z_.block_state == ISAL_BLOCK_FINISH) {
+        // The member and its trailer are read; the next one starts afresh.
         in_member_ = false;
-        inflateReset(&z_);
-        continue;
-      }
-      if (rc == Z_BUF_ERROR && z_.avail_in == 0) {
-        continue;  // wants more input
-      }
-      if (rc != Z_OK) {
-        Corrupt(z_.msg != nullptr ? z_.msg : "corrupt gzip data");
+        Start();
       }
     }
     return static_cast<long>(reinterpret_cast<char*>(z_.next_out) - dst);
   }
 
  private:
+  // A fresh member, keeping the input and the room left for output.
+  void Start() {
+    uint8_t* next_in = z_.next_in;
+    const uint32_t avail_in = z_.avail_in;
+    uint8_t* next_out = z_.next_out;
+    const uint32_t avail_out = z_.avail_out;
+    isal_inflate_init(&z_);
+    z_.crc_flag = ISAL_GZIP;
+    z_.next_in = next_in;
+    z_.avail_in = avail_in;
+    z_.next_out = next_out;
+    z_.avail_out = avail_out;
+  }
   bool FillPacked() {
     long got = packed_->Read(in_.data(), in_.size());
     if (got < 0) {
       RaiseIoError(static_cast<int>(-got), shown_);
     }
-    z_.next_in = reinterpret_cast<Bytef*>(in_.data());
-    z_.avail_in = static_cast<uInt>(got);
+    z_.next_in = reinterpret_cast<uint8_t*>(in_.data());
+    z_.avail_in = static_cast<uint32_t>(got);
     return got > 0;
   }
   [[noreturn]] void Corrupt(const std::string& why) {
@@ -137,7 +147,7 @@ class GzipSource final : public ByteSource {
   std::unique_ptr<ByteSource> packed_;
   std::string shown_;
   std::vector<char> in_;
-  z_stream z_{};
+  inflate_state z_{};
   bool in_member_ = false;
   bool done_ = false;
 };

@@ -11,7 +11,10 @@ namespace norva::cli {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr std::size_t kReadBlock = 128 * 1024;
+// A block ends at the last record start once it holds this much, so only
+// the part of a record read past its end is copied into the next block.
+constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr char kCtrlZ = 26;
 
 // A block's bytes, read in place.
@@ -125,9 +128,11 @@ bool BlockCutter::Next(RecordBlock& block) {
   block.error = nullptr;
   block.refused = -1;
   // The carried bytes open with a header line; a record begins at every line
-  // that opens with ">". The block ends where record batch + 1 would begin.
+  // that opens with ">". The block ends where record batch + 1 would begin,
+  // or at the last record start once it is large enough.
   std::size_t scan = 0;
   std::size_t cut = std::string::npos;
+  std::size_t last = std::string::npos;  // the last record start after the first
   int32_t records = 0;
   for (;;) {
     const std::string_view bytes = carry_.View();
@@ -144,7 +149,14 @@ bool BlockCutter::Next(RecordBlock& block) {
           break;
         }
         ++records;
+        if (at > 0) {
+          last = at;
+        }
       }
+    }
+    if (cut == std::string::npos && carry_.Size() >= kBlockBytes && last != std::string::npos) {
+      cut = last;
+      --records;
     }
     if (cut != std::string::npos || !ReadMore()) {
       break;

@@ -26,7 +26,7 @@ namespace norva::cli {
 
 // Enough records that handing a batch between threads costs nothing beside
 // them, few enough that the batches in flight stay a few MiB.
-constexpr int32_t kBatchRecords = 512;
+constexpr int32_t kBatchRecords = 4096;
 // The most outputs one operation writes per record (the clean-up's five).
 constexpr std::size_t kMaxStreams = 5;
 constexpr int64_t kProgressStep = 1000;
@@ -77,7 +77,8 @@ struct RecordBlock {
   std::exception_ptr error;
 };
 
-// Cuts an input into blocks of `batch` records, reading it through
+// Cuts an input into blocks of at most `batch` records (fewer when they
+// pass a size), reading it through
 // InputFile::ReadRaw. The bytes end at the first Ctrl-Z, as the reader's do.
 class BlockCutter {
  public:

@@ -123,9 +123,8 @@ def main(argv=None):
     args = ap.parse_args(argv)
 
     norva = Path(args.build) / "norva"
-    for tool in ("seqtk", "seqkit"):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is not installed (Debian package {tool})")
+    if shutil.which("seqtk") is None or shutil.which("seqkit") is None:
+        subprocess.run([str(TOP / "bench" / "deps.sh")], check=True)
     if args.work:
         work = Path(args.work)
         work.mkdir(parents=True, exist_ok=True)

@@ -191,6 +191,10 @@ TEST(RepertoireAirr, AHeaderNotAnnotatedStopsThePassAndIsNamed) {
       {clean + annotated, 1, ">SIMUL00000002 |"},
       {annotated + clean + annotated, 2, ">SIMUL00000002 |"},
       {">SIMUL__0000__0001 TRAV13-5 TRAJ35\nACGT\n", 1, ">SIMUL__0000__0001 TRAV13-5"},
+      // Terminal controls in the header are shown, not sent.
+      {">EVIL\x1b[2J\x9b"
+       "31m\x07\nACGT\n",
+       1, ">EVIL\\x1B[2J\\x9B31m\\x07)"},
       {annotated, 0, ""},
       {"no header at all\n", 0, ""},
   };

@@ -106,6 +106,22 @@ TEST(RepertoireCommands, AFileNotIdentifiedIsRefusedNamingItsFirstRecord) {
     EXPECT_NE(r.err.find("not in the annotated header layout"), std::string::npos) << r.err;
     EXPECT_EQ(d.List(), "clean.fa raw.fa") << "nothing written";
   }
+  // The terminal controls of a header and of a file name are named escaped, never sent to the
+  // terminal.
+  const std::string evil_name = "evil\x1b[2J.fa";
+  d.Write(evil_name, std::string(">SIMUL__0000__0001 \x1b]0;x\x07\x9b") + "2J TRAJ35\nACGT\n");
+  const std::vector<std::vector<std::string>> evil = {
+      {"clones", evil_name, "-o", "c.tsv"},
+      {"identify", evil_name, "-o", "i.fa", "--airr", "i.tsv"},
+  };
+  for (const auto& line : evil) {
+    SCOPED_TRACE(line[0]);
+    BatchResult r = RunNorva(line, d.Path());
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("\\x07\\x9B2J TRAJ35"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << r.err;
+  }
+  std::remove(d.At(evil_name).c_str());
   const struct {
     std::vector<std::string> line;
     const char* says;

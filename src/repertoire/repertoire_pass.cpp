@@ -1,5 +1,6 @@
 #include "repertoire/repertoire_pass.h"
 
+#include "platform/io_error.h"
 #include "repertoire/airr.h"
 #include "shell/fasta.h"
 
@@ -58,7 +59,10 @@ PassResult ReadAnnotatedInput(RunState& s, InputFile& in, GeneNames& genes,
 }
 
 std::string NotAnnotatedMessage(std::string_view input_name, const PassResult& r) {
-  return std::string(input_name) + ": record " + std::to_string(r.BadRecord) + " (" + r.BadHeader +
+  // The name and the header are the input's own bytes: shown escaped, never
+  // acted on by the terminal.
+  return HostTextForTerminal(input_name) + ": record " + std::to_string(r.BadRecord) + " (" +
+         HostTextForTerminal(r.BadHeader) +
          ") is not in the annotated header layout; identify the file first";
 }
 

@@ -78,8 +78,9 @@ void LoadGeneNames(repertoire::GeneNames& names, const std::string& genes, const
 }
 
 void RefuseNotAnnotated(const std::string& input_name, int64_t record, std::string_view header) {
-  throw ProgramExit{kNotAnnotatedExit, "norva: " + input_name + ": record " +
-                                           std::to_string(record) + " (" + std::string(header) +
+  throw ProgramExit{kNotAnnotatedExit, "norva: " + HostTextForTerminal(input_name) + ": record " +
+                                           std::to_string(record) + " (" +
+                                           HostTextForTerminal(header) +
                                            ") is not in the annotated header layout after "
                                            "identification; clean the reads first"};
 }

@@ -34,7 +34,7 @@ measure() {
   rm -f "$log"
 }
 
-echo "reads: $reads ($(du -h "$fa" | cut -f1) plain, $(du -h "$fa.gz" | cut -f1) gzip), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+echo "reads: $reads ($(du -Lh "$fa" | cut -f1) plain, $(du -Lh "$fa.gz" | cut -f1) gzip), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 read -r t1 m1 < <(measure "$fa" 1)
 read -r t8 m8 < <(measure "$fa" 8)
 read -r t15 m15 < <(measure "$fa" 15)

@@ -21,6 +21,7 @@ namespace norva {
 namespace {
 constexpr std::size_t kReadBlock = 1 << 18;
 constexpr std::size_t kWriteBlock = 1 << 18;
+constexpr std::size_t kMemoryStart = 1 << 12;
 
 // Position of the first CR, LF or Ctrl-Z in [p, end), or end. Sequence lines
 // are long, so blocks of 16 without a stop are skipped first.
@@ -334,7 +335,8 @@ void OutputFile::AttachMemory(std::string_view name) {
   target_.clear();
   name_ = name;
   memory_ = true;
-  buf_.resize(kWriteBlock);
+  // Grown as needed: many such outputs wait at once, most of them small.
+  buf_.resize(kMemoryStart);
   used_ = 0;
 }
 

@@ -249,12 +249,10 @@ void MotifSet::All(RecordKeys& keys, int32_t From, int32_t Till,
   }
   for (int i = 0; i < count_; ++i) {
     const auto slot = static_cast<std::size_t>(i);
-    if (mode_[slot] == Mode::kNever) {
-      at[slot] = 0;
-    } else if (mode_[slot] == Mode::kAlone || !scan) {
+    if (mode_[slot] == Mode::kAlone || (mode_[slot] == Mode::kKeyed && !scan)) {
       at[slot] =
           FindApproxIn(keys.Bases(), keys.Length(), From, Till, motifs_[slot]->Text, max_mismatch_);
-    } else if (at[slot] == kNone) {
+    } else if (mode_[slot] == Mode::kNever || at[slot] == kNone) {
       at[slot] = 0;
     }
   }

@@ -231,6 +231,43 @@ TEST(BatchCommand, BrokenGzipEndsNamingTheFileAndLeavesNoOutput) {
   }
 }
 
+TEST(BatchCommand, AFastqCutBeforeItsLastQualitiesEndsAsAReadFault) {
+  const std::string first = "@r1\nACGTACGT\n+\nIIIIIIII\n";
+  const struct {
+    const char* why;
+    std::string bytes;
+  } cut[] = {
+      {"after the header", first + "@r2 two\n"},
+      {"inside the bases", first + "@r2\nACG"},
+      {"before the + line", first + "@r2\nACGTACGT\n"},
+      {"after the + line", first + "@r2\nACGTACGT\n+\n"},
+      {"inside the qualities", first + "@r2\nACGTACGT\n+\nIIII"},
+      {"gzip, inside the qualities", Gzip({first + "@r2\nACGTACGT\n+\nIIII"})},
+  };
+  for (const auto& c : cut) {
+    SCOPED_TRACE(c.why);
+    ScratchDir d;
+    d.Write("in.fq", c.bytes);
+    d.Write("o.fa", "old");
+    BatchResult r = RunNorva({"clean", "in.fq", "-o", "o.fa"}, d.Path());
+    EXPECT_EQ(r.code, 100) << r.err;
+    EXPECT_NE(r.err.find("(" + d.Path() +
+                         "/in.fq): the last FASTQ record ends before its "
+                         "qualities (truncated file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(d.List(), "in.fq o.fa") << "no side file, no temporary";
+    EXPECT_EQ(d.Read("o.fa"), "old");
+  }
+  // Whole records, the last without its line end or followed by blank lines.
+  for (const std::string& whole : {first + "@r2\nACGT\n+\nIIII", first + "\n\n", first}) {
+    ScratchDir d;
+    d.Write("in.fq", whole);
+    BatchResult r = RunNorva({"clean", "in.fq", "-o", "o.fa", "-q"}, d.Path());
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+}
+
 TEST(BatchCommand, StandardInputAndOutputMakeAPipeline) {
   ScratchDir d;
   d.Write("in.fa", kRaw);

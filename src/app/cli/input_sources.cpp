@@ -174,8 +174,8 @@ const char* LineEnd(const char* p, const char* end) {
 
 class FastqSource final : public ByteSource {
  public:
-  explicit FastqSource(std::unique_ptr<ByteSource> fastq)
-      : fastq_(std::move(fastq)), in_(1 << 17) {}
+  FastqSource(std::unique_ptr<ByteSource> fastq, std::string shown)
+      : fastq_(std::move(fastq)), shown_(std::move(shown)), in_(1 << 17) {}
 
   long Read(char* dst, std::size_t n) override {
     std::size_t out = 0;
@@ -185,6 +185,11 @@ class FastqSource final : public ByteSource {
         if (got <= 0) {
           if (got < 0) {
             return got;
+          }
+          if (Truncated()) {
+            RaiseIoError(
+                kErrReadFault,
+                shown_ + ": the last FASTQ record ends before its qualities (truncated file)");
           }
           break;
         }
@@ -266,7 +271,13 @@ class FastqSource final : public ByteSource {
 
  private:
   enum class State { kLineStart, kHeader, kBasesLineStart, kBases, kPlusLine, kQuality };
+  // At the end of the input: a record without its "+" line or with fewer
+  // qualities than bases was cut off, and its bases may be too.
+  bool Truncated() const {
+    return state_ != State::kLineStart && !(state_ == State::kQuality && bases_ == 0);
+  }
   std::unique_ptr<ByteSource> fastq_;
+  std::string shown_;
   std::vector<char> in_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -284,8 +295,8 @@ std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std:
   return std::make_unique<GzipSource>(std::move(packed), std::move(shown));
 }
 
-std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq) {
-  return std::make_unique<FastqSource>(std::move(fastq));
+std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq, std::string shown) {
+  return std::make_unique<FastqSource>(std::move(fastq), std::move(shown));
 }
 
 std::unique_ptr<ByteSource> Peek(std::unique_ptr<ByteSource> source, std::size_t want,
@@ -319,7 +330,7 @@ std::unique_ptr<ByteSource> DecodeInput(std::unique_ptr<ByteSource> raw, const s
   }
   if (!head.empty() && head[0] == '@') {
     format = "fastq";
-    source = FastqToFasta(std::move(source));
+    source = FastqToFasta(std::move(source), shown);
   }
   return source;
 }

@@ -32,7 +32,8 @@ std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std:
 // FASTQ records as FASTA: "@name" becomes ">name", the bases are kept with
 // their line ends, the "+" line and the qualities are dropped. Qualities are
 // skipped by count, so a quality line that opens with "@" is still quality.
-std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq);
+// A last record cut before its qualities end is a read fault naming `shown`.
+std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq, std::string shown);
 
 // The stack over a raw source: gzip decoded when the bytes open with its
 // magic, FASTQ turned into FASTA when the text opens with "@". Says which it

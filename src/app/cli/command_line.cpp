@@ -273,6 +273,13 @@ void NeedsOutput(const std::string& in, const std::string& out) {
   }
 }
 
+// Elsewhere "-" is standard output; a directory of that name would be a surprise.
+void RefuseStdStreamDir(const std::string& dir) {
+  if (dir == kStdStream) {
+    Refuse("-o -: this command writes a directory of files; name the directory");
+  }
+}
+
 // Databases given are inputs of the run, which no output may replace.
 std::vector<std::string> WithDatabases(std::vector<std::string> inputs, const DatabaseArgs& db) {
   for (const std::string* path : {&db.vdb, &db.jdb}) {
@@ -488,9 +495,11 @@ int Run(int argc, char** argv, const Command*& chosen) {
     RefuseCollisions({a.subset.in}, WithReport({a.subset.out}, a.common));
     SubsetStep(batch, a.subset);
   } else if (name == "merge") {
+    RefuseStdStreamDir(a.merge.dir);
     a.merge.strain = CheckStrain(a.strain);
     MergeStep(batch, a.merge);
   } else if (name == "run") {
+    RefuseStdStreamDir(a.run.dir);
     CheckClean(a.run.clean, a, quiet);
     CheckOrigin(a.origin, run->count("--origin") > 0, quiet, a.run.clean.origin,
                 a.run.clean.origin_text);

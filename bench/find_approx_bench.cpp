@@ -1,7 +1,8 @@
-// The motif search kernel: the plain FindApprox against the bit-plane search,
-// on the two searches that dominate identification (a 13-base J motif with
-// one mismatch over the last 41 starts, a 12-base V motif exactly over the
-// last 180), and the cost of building the planes for a record.
+// The motif search kernel: a pass of 40 motifs entry by entry with the plain
+// FindApprox against the indexed search of the whole table in one scan, on the
+// two passes that dominate identification (13-base J motifs with one mismatch
+// over the last 41 starts, 12-base V motifs exactly over the last 180), and
+// the cost of a record's keys.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "identify/motif_search.h"
+#include "identify/motif_search_index.h"
 #include "shell/sequence.h"
 
 namespace {
@@ -35,13 +37,22 @@ struct Data {
       j_packed.emplace_back(m);
       v_packed.emplace_back(std::string_view(m).substr(0, 12));
     }
-    planes.Load(*s);
+    std::vector<const norva::PackedMotif*> j;
+    std::vector<const norva::PackedMotif*> v;
+    for (std::size_t i = 0; i < motifs.size(); ++i) {
+      j.push_back(&j_packed[i]);
+      v.push_back(&v_packed[i]);
+    }
+    j_set->Build(j.data(), static_cast<int>(j.size()), 1);
+    v_set->Build(v.data(), static_cast<int>(v.size()), 0);
   }
   std::unique_ptr<norva::RunState> s;
   std::vector<std::string> motifs;
   std::vector<norva::PackedMotif> j_packed;
   std::vector<norva::PackedMotif> v_packed;
-  norva::BasePlanes planes;
+  std::unique_ptr<norva::MotifSet> j_set = std::make_unique<norva::MotifSet>();
+  std::unique_ptr<norva::MotifSet> v_set = std::make_unique<norva::MotifSet>();
+  std::unique_ptr<norva::RecordKeys> keys = std::make_unique<norva::RecordKeys>();
 };
 
 Data& Shared() {
@@ -61,16 +72,15 @@ void BM_JPassPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_JPassPlain);
 
-void BM_JPassPlanes(benchmark::State& state) {
+void BM_JPassIndexed(benchmark::State& state) {
   Data& d = Shared();
   for (auto _ : state) {
-    for (const norva::PackedMotif& m : d.j_packed) {
-      benchmark::DoNotOptimize(d.planes.Find(310, 350, m, 1));
-    }
+    d.keys->Reset(*d.s);  // keys worked out anew, as for each record
+    benchmark::DoNotOptimize(d.j_set->First(*d.keys, 310, 350));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(d.j_packed.size()));
 }
-BENCHMARK(BM_JPassPlanes);
+BENCHMARK(BM_JPassIndexed);
 
 void BM_VPassPlain(benchmark::State& state) {
   Data& d = Shared();
@@ -83,24 +93,24 @@ void BM_VPassPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_VPassPlain);
 
-void BM_VPassPlanes(benchmark::State& state) {
+void BM_VPassIndexed(benchmark::State& state) {
   Data& d = Shared();
   for (auto _ : state) {
-    for (const norva::PackedMotif& m : d.v_packed) {
-      benchmark::DoNotOptimize(d.planes.Find(171, 350, m, 0));
-    }
+    d.keys->Reset(*d.s);
+    benchmark::DoNotOptimize(d.v_set->First(*d.keys, 171, 350));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(d.v_packed.size()));
 }
-BENCHMARK(BM_VPassPlanes);
+BENCHMARK(BM_VPassIndexed);
 
-void BM_LoadPlanes(benchmark::State& state) {
+void BM_RecordKeys(benchmark::State& state) {
   Data& d = Shared();
   for (auto _ : state) {
-    d.planes.Load(*d.s);
+    d.keys->Reset(*d.s);
+    benchmark::DoNotOptimize(d.keys->Span(1, d.s->SeqLen - 5));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadPlanes);
+BENCHMARK(BM_RecordKeys);
 
 }  // namespace

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   std::vector<double> plain_t;
   Run fast;
   for (int i = 0; i < repeats; ++i) {
-    fast = Identify(vdb, jdb, reads, fast_out, norva::GeneSearch::Kind::kPlanes);
+    fast = Identify(vdb, jdb, reads, fast_out, norva::GeneSearch::Kind::kIndexed);
     fast_t.push_back(fast.seconds);
     plain_t.push_back(
         Identify(vdb, jdb, reads, plain_out, norva::GeneSearch::Kind::kPlain).seconds);

@@ -47,7 +47,7 @@ struct Rig {
   RecordResults Cys(int32_t vref) {
     RecordResults out[2];
     for (int i = 0; i < 2; ++i) {
-      GeneSearch g(*s, i == 0 ? GeneSearch::Kind::kPlanes : GeneSearch::Kind::kPlain);
+      GeneSearch g(*s, i == 0 ? GeneSearch::Kind::kIndexed : GeneSearch::Kind::kPlain);
       g.LoadRecord(*s);
       out[i].VFound = true;
       out[i].VIndex = 1;
@@ -60,7 +60,7 @@ struct Rig {
   RecordResults JEnd(int32_t jref) {
     RecordResults out[2];
     for (int i = 0; i < 2; ++i) {
-      GeneSearch g(*s, i == 0 ? GeneSearch::Kind::kPlanes : GeneSearch::Kind::kPlain);
+      GeneSearch g(*s, i == 0 ? GeneSearch::Kind::kIndexed : GeneSearch::Kind::kPlain);
       g.LoadRecord(*s);
       out[i].JFound = true;
       out[i].JIndex = 1;
@@ -240,7 +240,7 @@ TEST(IdentifyRecord, EndBeforeStartIsNoCdr3) {
     s.VTable[0].VMotifOffset = c.v_offset;
     s.JTable[0].JMotifOffset = 15;
     rig.Record(400, {{250, "GCTGTGTACTAC"}, {c.cys, kCys}, {362, kFgxg}, {385, "GGCACCAAACTCA"}});
-    for (const auto kind : {GeneSearch::Kind::kPlanes, GeneSearch::Kind::kPlain}) {
+    for (const auto kind : {GeneSearch::Kind::kIndexed, GeneSearch::Kind::kPlain}) {
       s.CurHeader = ">RUN0100000001 |mouse   |No V      |No J    |-|0   |0   |";
       GeneSearch g(s, kind);
       RecordResults r;

@@ -70,7 +70,7 @@ struct Tables {
   // Runs J then V (then subfamily) location with both searches, which must agree.
   RecordResults Locate() {
     RecordResults out[2];
-    const GeneSearch::Kind kinds[2] = {GeneSearch::Kind::kPlanes, GeneSearch::Kind::kPlain};
+    const GeneSearch::Kind kinds[2] = {GeneSearch::Kind::kIndexed, GeneSearch::Kind::kPlain};
     for (int i = 0; i < 2; ++i) {
       auto g = std::make_unique<GeneSearch>(*s, kinds[i]);
       g->LoadRecord(*s);

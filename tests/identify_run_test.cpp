@@ -259,7 +259,7 @@ TEST(IdentificationRun, FastSearchSameAsPlainOnRandomRecords) {
       e.JAltMotifOffset = static_cast<int16_t>(rng() % 30 - 15);
       e.Cdr3EndMotif = g.substr(rng() % 4, 9);
     }
-    auto fast = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlanes);
+    auto fast = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kIndexed);
     auto plain = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlain);
     IdentifyCounters cf;
     IdentifyCounters cp;

@@ -1,6 +1,5 @@
-// The fast motif searches (one motif on bit-planes, a whole table through the
-// key index) against the plain one: same answer on random records, windows and
-// motifs, edges included.
+// The indexed motif search (one motif, and a whole table) against the plain
+// one: same answer on random records, windows and motifs, edges included.
 
 #include <gtest/gtest.h>
 
@@ -32,9 +31,18 @@ std::string RandomBases(std::mt19937& rng, int n, std::string_view alphabet) {
   return out;
 }
 
+// One motif through the index, as a table of one entry.
+int32_t FindOne(RunState& s, int32_t from, int32_t till, const PackedMotif& m, uint8_t mism) {
+  auto set = std::make_unique<MotifSet>();
+  const PackedMotif* motifs[] = {&m};
+  set->Build(motifs, 1, mism);
+  auto keys = std::make_unique<RecordKeys>();
+  keys->Reset(s);
+  return set->First(*keys, from, till).At;
+}
+
 TEST(MotifSearch, FixedCases) {
   auto s = std::make_unique<RunState>();
-  BasePlanes planes;
   struct Case {
     const char* seq;
     int32_t from;
@@ -62,9 +70,8 @@ TEST(MotifSearch, FixedCases) {
   };
   for (const Case& c : cases) {
     SetRecord(*s, c.seq);
-    planes.Load(*s);
     PackedMotif m(c.motif);
-    EXPECT_EQ(planes.Find(c.from, c.till, m, c.mism), c.want)
+    EXPECT_EQ(FindOne(*s, c.from, c.till, m, c.mism), c.want)
         << c.seq << " " << c.motif << " " << c.from << ".." << c.till;
   }
 }
@@ -72,7 +79,6 @@ TEST(MotifSearch, FixedCases) {
 TEST(MotifSearch, SameAsFindApproxOnRandomInput) {
   std::mt19937 rng(12345);
   auto s = std::make_unique<RunState>();
-  BasePlanes planes;
   // Records over ACGT with a little noise; motifs mostly taken from the record
   // (so that hits are common), some random, some with odd bytes.
   const std::string_view noisy = "ACGTACGTACGTACGTNacgt";
@@ -81,7 +87,6 @@ TEST(MotifSearch, SameAsFindApproxOnRandomInput) {
     std::uniform_int_distribution<int> len_dist(0, round % 10 == 0 ? 1500 : 450);
     const std::string seq = RandomBases(rng, len_dist(rng), noisy);
     SetRecord(*s, seq);
-    planes.Load(*s);
     const int32_t n = s->SeqLen;
     for (int q = 0; q < 40; ++q) {
       std::uniform_int_distribution<int> mlen(0, 14);
@@ -105,7 +110,7 @@ TEST(MotifSearch, SameAsFindApproxOnRandomInput) {
       const int32_t till = from + width(rng);
       const auto mism = static_cast<uint8_t>(rng() % 3);
       PackedMotif packed(motif);
-      ASSERT_EQ(planes.Find(from, till, packed, mism),
+      ASSERT_EQ(FindOne(*s, from, till, packed, mism),
                 FindApproxIn(s->SeqBuf.data(), n, from, till, motif, mism))
           << "record " << seq << "\nmotif " << motif << " " << from << ".." << till << " mism "
           << int(mism);
@@ -118,12 +123,10 @@ TEST(MotifSearch, JunkAfterTheRecordIsNoBase) {
   auto s = std::make_unique<RunState>();
   s->SeqBuf.Put(1, "ACGTACGTAC", 10);
   s->SeqLen = 7;
-  BasePlanes planes;
-  planes.Load(*s);
   PackedMotif m("ACGTAC");
-  EXPECT_EQ(planes.Find(1, 7, m, 0), 1);
-  EXPECT_EQ(planes.Find(2, 7, m, 0), 0);
-  EXPECT_EQ(planes.Find(2, 7, m, 1), 0);
+  EXPECT_EQ(FindOne(*s, 1, 7, m, 0), 1);
+  EXPECT_EQ(FindOne(*s, 2, 7, m, 0), 0);
+  EXPECT_EQ(FindOne(*s, 2, 7, m, 1), 0);
 }
 
 // Fills `count` entries of one gene's table with motifs made to meet the
@@ -194,7 +197,7 @@ TEST(MotifIndex, SameEntryAsEntryByEntry) {
       e.JMotif = motif();
       e.JAltMotif = motif();
     }
-    auto fast = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlanes);
+    auto fast = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kIndexed);
     auto plain = std::make_unique<GeneSearch>(*s, GeneSearch::Kind::kPlain);
     std::array<const PackedMotif*, MotifSet::kMaxEntries> mains{};
     for (int i = 0; i < s->VCount; ++i) {

@@ -78,18 +78,16 @@ GeneSearch::GeneSearch(const RunState& s, Kind kind) : s_(s), kind_(kind) {
 }
 
 void GeneSearch::LoadRecord(const RunState& s) {
-  if (kind_ == Kind::kPlanes) {
-    planes_.Load(s);
+  if (kind_ == Kind::kIndexed) {
     keys_.Reset(s);
   }
 }
 
 int32_t GeneSearch::Find(int32_t From, int32_t Till, const PackedMotif& motif,
                          uint8_t MaxMismatch) const {
-  if (kind_ == Kind::kPlain) {
-    return FindApprox(s_, From, Till, motif.Text, MaxMismatch);
-  }
-  return planes_.Find(From, Till, motif, MaxMismatch);
+  // The windows searched one motif at a time are a few starts wide: bytes
+  // compared in place.
+  return FindApprox(s_, From, Till, motif.Text, MaxMismatch);
 }
 
 bool IsGeneMotif(const PackedMotif& motif) {
@@ -98,7 +96,7 @@ bool IsGeneMotif(const PackedMotif& motif) {
 
 GeneSearch::Hit GeneSearch::FirstHit(Gene gene, int32_t From, int32_t Till) const {
   const bool v = gene == Gene::kV;
-  if (kind_ == Kind::kPlanes) {
+  if (kind_ == Kind::kIndexed) {
     const MotifSet::Hit main = (v ? v_main_ : j_main_).First(keys_, From, Till);
     if (main.Entry != 0) {
       return {main.Entry, false, main.At};
@@ -156,11 +154,11 @@ int GeneSearch::FirstSubfamilyRow(int entry, int32_t Till) const {
   const VMotifs& v = V(entry);
   const int rows = std::clamp<int>(e.SubfamilyCount, 0, kMaxSubfamilies);
   std::array<int32_t, MotifSet::kMaxEntries> at{};
-  if (kind_ == Kind::kPlanes) {
+  if (kind_ == Kind::kIndexed) {
     v_rows_[static_cast<std::size_t>(entry - 1)].All(keys_, 1, Till, at);
   }
   const auto found = [&](int k, int which) {
-    if (kind_ == Kind::kPlanes) {
+    if (kind_ == Kind::kIndexed) {
       return at[static_cast<std::size_t>(2 * k + which)] != 0;
     }
     const PackedMotif& m = (which == 0 ? v.Sub1 : v.Sub2)[static_cast<std::size_t>(k)];

@@ -35,12 +35,13 @@ struct RecordResults {
   void Reset();
 };
 
-// The tables' motifs, prepared once per run, and the record's base planes.
-// Kind::kPlain sends every search to FindApprox (the reference the fast
-// search is checked against).
+// The tables' motifs, prepared once per run, and the record's keys. Kind::
+// kIndexed searches each main pass and each entry's subfamily rows in one
+// scan (motif_search_index.h); Kind::kPlain sends every search, entry by
+// entry, to FindApprox (the reference the index is checked against).
 class GeneSearch {
  public:
-  enum class Kind { kPlanes, kPlain };
+  enum class Kind { kIndexed, kPlain };
 
   struct VMotifs {
     PackedMotif Main;
@@ -57,7 +58,7 @@ class GeneSearch {
   };
 
   // `s` must keep its tables in place while this is used.
-  explicit GeneSearch(const RunState& s, Kind kind = Kind::kPlanes);
+  explicit GeneSearch(const RunState& s, Kind kind = Kind::kIndexed);
 
   // The first entry hit by a main motif (at most MainMismatch mismatches)
   // or, when none is, by an alternative motif (exactly).
@@ -88,7 +89,6 @@ class GeneSearch {
   int j_count_ = 0;
   std::array<VMotifs, kMaxVEntries> v_{};
   std::array<JMotifs, kMaxJEntries> j_{};
-  BasePlanes planes_;
   // Filled as the searches ask for them; a cache of the record, hence mutable.
   mutable RecordKeys keys_;
   MotifSet v_main_, v_alt_, j_main_, j_alt_;

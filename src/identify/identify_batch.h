@@ -34,12 +34,12 @@ void IdentifyRecord(RunState& s, GeneSearch& g, RecordResults& r, IdentifyCounte
 // written to `out`.
 void IdentifyRecords(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
                      const IdentifyProgress& progress = {},
-                     GeneSearch::Kind kind = GeneSearch::Kind::kPlanes);
+                     GeneSearch::Kind kind = GeneSearch::Kind::kIndexed);
 
 // Primes and runs the loop; an input with no header line gives an empty
 // output and no records.
 IdentifyCounters RunIdentificationBatch(RunState& s, InputFile& in, OutputFile& out,
                                         const IdentifyProgress& progress = {},
-                                        GeneSearch::Kind kind = GeneSearch::Kind::kPlanes);
+                                        GeneSearch::Kind kind = GeneSearch::Kind::kIndexed);
 
 }  // namespace norva

@@ -168,15 +168,16 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
   const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
   std::stable_sort(heads_.begin(), heads_.begin() + head_count_, by_key);
   std::stable_sort(tails_.begin(), tails_.begin() + keyed_, by_key);
+  // Sorted by key, so key k's run starts where the first key >= k stands.
   const auto runs = [](const Keyed* sorted, int n,
                        std::array<uint8_t, RecordKeys::kNoKey + 1>& at) {
-    int i = 0;
-    for (int key = 0; key <= RecordKeys::kNoKey; ++key) {
-      while (i < n && sorted[i].Key < key) {
-        ++i;
+    int key = 0;
+    for (int i = 0; i < n; ++i) {
+      for (; key <= sorted[i].Key; ++key) {
+        at[static_cast<std::size_t>(key)] = static_cast<uint8_t>(i);
       }
-      at[static_cast<std::size_t>(key)] = static_cast<uint8_t>(i);
     }
+    std::fill(at.begin() + key, at.end(), static_cast<uint8_t>(n));
   };
   runs(heads_.data(), head_count_, head_at_);
   runs(tails_.data(), keyed_, tail_at_);

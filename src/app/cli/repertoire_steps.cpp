@@ -89,7 +89,7 @@ void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, Identi
                              const IdentifyProgress& progress, repertoire::GeneNames& names,
                              OutputFile& airr) {
   // The loop of IdentifyRecords, and each record's row while it is at hand.
-  auto g = std::make_unique<GeneSearch>(s, GeneSearch::Kind::kPlanes);
+  auto g = std::make_unique<GeneSearch>(s, GeneSearch::Kind::kIndexed);
   RecordResults r;
   repertoire::Rearrangement scratch;
   repertoire::WriteAirrTitle(airr);

@@ -1,6 +1,8 @@
 #include "app/cli/input_sources.h"
 
 #include <isa-l/igzip_lib.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +20,14 @@ namespace norva::cli {
 namespace {
 
 constexpr std::size_t kPackedBlock = 1 << 17;
+constexpr int kSignalCheckMs = 100;
 
 class HostStreamSource final : public ByteSource {
  public:
-  HostStreamSource(int fd, std::shared_ptr<RawStats> stats) : fd_(fd), stats_(std::move(stats)) {}
+  HostStreamSource(int fd, std::shared_ptr<RawStats> stats) : fd_(fd), stats_(std::move(stats)) {
+    struct stat st {};
+    may_wait_ = ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode);
+  }
   HostStreamSource(const HostStreamSource&) = delete;
   HostStreamSource& operator=(const HostStreamSource&) = delete;
   ~HostStreamSource() override { ::close(fd_); }
@@ -30,6 +36,16 @@ class HostStreamSource final : public ByteSource {
     n = std::min<std::size_t>(n, std::numeric_limits<long>::max());
     for (;;) {
       CheckEndSignal();
+      // A signal interrupts the read of the thread it is delivered to, and
+      // with many threads that need not be the reading one: a pipe is
+      // watched in short waits instead.
+      if (may_wait_) {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kSignalCheckMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) {
+          continue;
+        }
+      }
       ssize_t got = ::read(fd_, dst, n);
       if (got >= 0) {
         stats_->bytes += static_cast<uint64_t>(got);
@@ -46,6 +62,7 @@ class HostStreamSource final : public ByteSource {
 
  private:
   int fd_;
+  bool may_wait_ = false;
   std::shared_ptr<RawStats> stats_;
 };
 

@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "platform/end_signals.h"
 
 namespace norva {
+
+// Position of the first CR, LF or Ctrl-Z in [p, end), or end.
+const char* FindLineStop(const char* p, const char* end);
 
 class InputFile {
  public:
@@ -43,11 +47,26 @@ class InputFile {
   // The last open was refused because the path is not a regular file.
   bool RefusedNotRegular() const { return not_regular_; }
 
-  bool Eof();
+  bool Eof() { return AtEnd(); }
   // Reads one line and its line end. The first `keep` characters are returned,
   // valid until the next call of any reading member, Eof included (each may
   // refill the buffer); the rest of the line is skipped.
-  std::string_view ReadLine(std::size_t keep = kWhole);
+  std::string_view ReadLine(std::size_t keep = kWhole) {
+    // Most lines lie whole in the buffer with their end: no copy, no refill.
+    if (keep == kWhole && pos_ < len_) {
+      const char* p = buf_.data() + pos_;
+      const char* end = buf_.data() + len_;
+      const char* stop = FindLineStop(p, end);
+      // A CR needs the byte after it in the buffer; Ctrl-Z is the slow path's.
+      if (end - stop >= 2 && *stop != 26) {
+        ThrowIfEndSignal();
+        const std::size_t n = static_cast<std::size_t>(stop - p);
+        pos_ += n + 1 + static_cast<std::size_t>(stop[0] == '\r' && stop[1] == '\n');
+        return {p, n};
+      }
+    }
+    return ReadLineSlow(keep);
+  }
   // One character of the current line; false at a line end or the file's end
   // (the line end is not taken).
   bool ReadLineChar(char& c);
@@ -59,6 +78,7 @@ class InputFile {
   std::size_t ReadRaw(char* dst, std::size_t n);
 
  private:
+  std::string_view ReadLineSlow(std::size_t keep);
   bool Fill();  // false at the physical end
   bool AtEnd() { return (pos_ == len_ && !Fill()) || buf_[pos_] == 26; }
 

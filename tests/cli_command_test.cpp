@@ -272,6 +272,45 @@ TEST(BatchCommand, AFastqCutBeforeItsLastQualitiesEndsAsAReadFault) {
   }
 }
 
+TEST(BatchCommand, AFastqRecordBadlyFormedMidFileEndsAsAReadFaultNamingIt) {
+  const std::string first = "@r1 one\nACGTACGT\n+\nIIIIIIII\n";
+  const std::string last = "@r3\nACGT\n+\nIIII\n";
+  const struct {
+    const char* why;
+    std::string bytes;
+    const char* says;
+  } bad[] = {
+      {"fewer qualities: the next header taken as quality", first + "@r2\nACGT\n+\nII\n" + last,
+       "FASTQ record 2 \"r2\": the qualities are not as many as the bases"},
+      {"fewer qualities: the next header just as long as the missing ones",
+       first + "@r2\nACGTACGT\n+\nIIIIII\n@r\nACGT\n+\nIIII\n",
+       "FASTQ record 2 \"r2\": the qualities are not as many as the bases, or the next record "
+       "does not open with \"@\""},
+      {"more qualities on the line", first + "@r2\nACGT\n+\nIIIIII\n" + last,
+       "FASTQ record 2 \"r2\": the qualities are not as many as the bases"},
+      {"a quality line too many", first + "@r2\nACGT\n+\nII\nII\nII\n" + last,
+       "FASTQ record 2 \"r2\": the qualities are not as many as the bases, or the next record "
+       "does not open with \"@\""},
+      {"no + line", first + "@r2\nACGT\n" + last,
+       "FASTQ record 2 \"r2\": no \"+\" line before the next record"},
+      {"no + line, gzip", Gzip({first + "@r2\nACGT\n" + last}),
+       "FASTQ record 2 \"r2\": no \"+\" line before the next record"},
+      {"the first record", "@r1 one\nACGTACGT\n+\nIIII\n" + last,
+       "FASTQ record 1 \"r1 one\": the qualities are not as many as the bases"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.why);
+    ScratchDir d;
+    d.Write("in.fq", c.bytes);
+    d.Write("o.fa", "old");
+    BatchResult r = RunNorva({"clean", "in.fq", "-o", "o.fa"}, d.Path());
+    EXPECT_EQ(r.code, 100) << r.err;
+    EXPECT_NE(r.err.find("(" + d.Path() + "/in.fq): " + c.says + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(d.List(), "in.fq o.fa") << "no side file, no temporary";
+    EXPECT_EQ(d.Read("o.fa"), "old");
+  }
+}
+
 TEST(BatchCommand, StandardInputAndOutputMakeAPipeline) {
   ScratchDir d;
   d.Write("in.fa", kRaw);

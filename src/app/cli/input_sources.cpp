@@ -217,11 +217,19 @@ class FastqSource final : public ByteSource {
       const char* end = in_.data() + len_;
       switch (state_) {
         case State::kLineStart:
-          ++pos_;
           if (!IsLineEnd(*p)) {  // blank lines between records are dropped
-            dst[out++] = *p == '@' ? '>' : *p;
+            if (*p != '@') {
+              // Qualities counted short or long took in part of the next record.
+              Fault(
+                  "the qualities are not as many as the bases, or the next record does not "
+                  "open with \"@\"");
+            }
+            dst[out++] = '>';
             state_ = State::kHeader;
+            ++record_;
+            name_len_ = 0;
           }
+          ++pos_;
           break;
         case State::kHeader:
         case State::kBases: {
@@ -234,6 +242,10 @@ class FastqSource final : public ByteSource {
           pos_ += take;
           if (state_ == State::kBases) {
             bases_ += take;
+          } else {
+            const std::size_t keep = std::min(take, sizeof name_ - name_len_);
+            std::memcpy(name_ + name_len_, p, keep);
+            name_len_ += keep;
           }
           if (take == span && stop != end && out < n) {
             dst[out++] = *stop;
@@ -246,6 +258,9 @@ class FastqSource final : public ByteSource {
           break;
         }
         case State::kBasesLineStart:
+          if (*p == '@') {
+            Fault("no \"+\" line before the next record");
+          }
           if (*p == '+') {
             ++pos_;
             state_ = State::kPlusLine;
@@ -267,12 +282,15 @@ class FastqSource final : public ByteSource {
         }
         case State::kQuality: {
           // As many quality characters as bases, over as many lines as they
-          // take; the rest of the line that completes them is quality too.
+          // take, and the line that completes them ends there.
           const char* stop = LineEnd(p, end);
           const std::size_t span = static_cast<std::size_t>(stop - p);
-          const std::size_t take = bases_ == 0 ? span : std::min<uint64_t>(span, bases_);
-          bases_ -= bases_ == 0 ? 0 : take;
+          const std::size_t take = std::min<uint64_t>(span, bases_);
+          bases_ -= take;
           pos_ += take;
+          if (take < span) {
+            Fault("the qualities are not as many as the bases");
+          }
           if (take == span && stop != end) {
             ++pos_;
             if (bases_ == 0) {
@@ -293,6 +311,10 @@ class FastqSource final : public ByteSource {
   bool Truncated() const {
     return state_ != State::kLineStart && !(state_ == State::kQuality && bases_ == 0);
   }
+  [[noreturn]] void Fault(const char* what) const {
+    RaiseIoError(kErrReadFault, shown_ + ": FASTQ record " + std::to_string(record_) + " \"" +
+                                    std::string(name_, name_len_) + "\": " + what);
+  }
   std::unique_ptr<ByteSource> fastq_;
   std::string shown_;
   std::vector<char> in_;
@@ -300,6 +322,10 @@ class FastqSource final : public ByteSource {
   std::size_t len_ = 0;
   State state_ = State::kLineStart;
   uint64_t bases_ = 0;
+  uint64_t record_ = 0;
+  // The start of the current header, to name the record in a fault.
+  char name_[48] = {};
+  std::size_t name_len_ = 0;
 };
 
 }  // namespace

@@ -32,7 +32,9 @@ std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std:
 // FASTQ records as FASTA: "@name" becomes ">name", the bases are kept with
 // their line ends, the "+" line and the qualities are dropped. Qualities are
 // skipped by count, so a quality line that opens with "@" is still quality.
-// A last record cut before its qualities end is a read fault naming `shown`.
+// A last record cut before its qualities end is a read fault naming `shown`;
+// so is a record without its "+" line or with more or fewer qualities than
+// bases, naming the record too, as the records after it would be misread.
 std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq, std::string shown);
 
 // The stack over a raw source: gzip decoded when the bytes open with its

@@ -402,6 +402,38 @@ TEST(BatchCommand, ReportHoldsTheLineTheDigestsAndTheCounts) {
   EXPECT_EQ(d.Read("o.fa"), "");
 }
 
+TEST(BatchCommand, AFailedRunOrMergeTakesAwayTheDirectoryItMade) {
+  const std::string truncated = Gzip({kRaw + kRaw}).substr(0, 30);
+  const struct {
+    const char* why;
+    std::vector<std::string> args;
+    int code;
+    const char* left;  // the scratch directory afterwards
+  } cases[] = {
+      {"run, missing input", {"run", "none.fa", "-o", "out"}, 2, "cut.gz kept"},
+      {"run, truncated gzip", {"run", "cut.gz", "-o", "out/"}, 100, "cut.gz kept"},
+      {"run, parents made too", {"run", "cut.gz", "-o", "a/b/out"}, 100, "cut.gz kept"},
+      {"run, a directory that was there", {"run", "cut.gz", "-o", "kept"}, 100, "cut.gz kept"},
+      {"run, inside one that was there", {"run", "cut.gz", "-o", "kept/out"}, 100, "cut.gz kept"},
+      {"merge, missing part",
+       {"merge", "none", "-o", "out", "--title", "raw.fa"},
+       2,
+       "cut.gz kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScratchDir d;
+    d.Write("cut.gz", truncated);
+    d.MakeDir("kept");
+    std::vector<std::string> args = c.args;
+    args.push_back("-q");
+    BatchResult r = RunNorva(args, d.Path());
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(d.List(), c.left);
+    EXPECT_EQ(d.List("kept"), "");
+  }
+}
+
 TEST(BatchCommand, RunWritesWhatTheSeparateCommandsWrite) {
   ScratchDir d;
   d.Write("raw.fa", test::Fixture("acceptance/RAW.FA"));

@@ -7,6 +7,7 @@
 
 #include "app/cli/host_paths.h"
 #include "app/cli/run_command.h"
+#include "app/cli/run_directory.h"
 #include "app/cli/usage_error.h"
 #include "platform/io_error.h"
 
@@ -68,12 +69,8 @@ void AddCleanCounts(const std::string& part, int64_t (&sum)[5]) {
 
 void MergeStep(BatchRun& run, const MergeArgs& a) {
   RunPaths p = PathsIn(a.dir);
+  const RunDirectory made(run, a.dir);
   std::error_code ec;
-  std::filesystem::create_directories(a.dir, ec);
-  if (ec || !std::filesystem::is_directory(a.dir)) {
-    RaiseIoError(ec ? DosErrorFromErrno(ec.value(), kErrPathNotFound) : kErrAccessDenied,
-                 ShownName(a.dir));
-  }
   int64_t counts[5] = {};
   for (const std::string& part : a.parts) {
     AddCleanCounts(part, counts);

@@ -1,11 +1,6 @@
 #include "app/cli/run_command.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "app/cli/host_paths.h"
-#include "app/cli/usage_error.h"
-#include "platform/io_error.h"
+#include "app/cli/run_directory.h"
 
 namespace norva::cli {
 
@@ -49,12 +44,7 @@ std::vector<std::string> RunOutputs(const RunArgs& a) {
 
 void RunStep(BatchRun& run, const RunArgs& a) {
   RunPaths p = PathsIn(a.dir);
-  std::error_code ec;
-  std::filesystem::create_directories(a.dir, ec);
-  if (ec || !std::filesystem::is_directory(a.dir)) {
-    RaiseIoError(ec ? DosErrorFromErrno(ec.value(), kErrPathNotFound) : kErrAccessDenied,
-                 ShownName(a.dir));
-  }
+  const RunDirectory made(run, a.dir);
 
   CleanStep(run, CleanPart(a, p));
 

@@ -1,0 +1,55 @@
+#include "app/cli/run_directory.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/cli/batch_run.h"
+#include "app/cli/host_paths.h"
+#include "platform/io_error.h"
+#include "shell/run_state.h"
+
+namespace norva::cli {
+
+namespace fs = std::filesystem;
+
+RunDirectory::RunDirectory(BatchRun& run, const std::string& dir)
+    : run_(run), exceptions_(std::uncaught_exceptions()) {
+  std::error_code ec;
+  fs::path p = fs::path(dir).lexically_normal();
+  if (!p.has_filename()) {
+    p = p.parent_path();  // "out/"
+  }
+  for (; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    made_.push_back(p.string());
+    if (p == p.parent_path()) {
+      break;
+    }
+  }
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) {
+    RemoveEmpty();  // parents made before the failure
+    RaiseIoError(ec ? DosErrorFromErrno(ec.value(), kErrPathNotFound) : kErrAccessDenied,
+                 ShownName(dir));
+  }
+}
+
+RunDirectory::~RunDirectory() {
+  if (std::uncaught_exceptions() > exceptions_) {
+    // The steps' main output is the record state's, which outlives the step.
+    run_.State().OutFile.Abandon();
+    RemoveEmpty();
+  }
+}
+
+void RunDirectory::RemoveEmpty() const {
+  std::error_code ec;
+  for (const std::string& d : made_) {
+    // fs::remove leaves a directory that is not empty, and then so its parents.
+    if (!fs::remove(d, ec)) {
+      break;
+    }
+  }
+}
+
+}  // namespace norva::cli

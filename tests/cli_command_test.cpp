@@ -311,6 +311,21 @@ TEST(BatchCommand, AFastqRecordBadlyFormedMidFileEndsAsAReadFaultNamingIt) {
   }
 }
 
+TEST(BatchCommand, MoreThreadsThanCoresRunQuietlyOnTheCores) {
+  ScratchDir d;
+  d.Write("in.fa", kRaw);
+  const std::string plain = CleanOf(d, "in.fa");
+  for (const char* command : {"clean", "run"}) {
+    SCOPED_TRACE(command);
+    const bool run = std::string(command) == "run";
+    BatchResult r = RunNorva(
+        {command, "in.fa", "-o", run ? "out" : "c.fa", "--threads", "1024", "-q"}, d.Path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no library warning";
+    EXPECT_EQ(d.Read(run ? "out/clean.fa" : "c.fa"), plain);
+  }
+}
+
 TEST(BatchCommand, StandardInputAndOutputMakeAPipeline) {
   ScratchDir d;
   d.Write("in.fa", kRaw);

@@ -1,5 +1,6 @@
 #include "app/cli/record_pipeline.h"
 
+#include <oneapi/tbb/info.h>
 #include <sched.h>
 
 #include <cstring>
@@ -39,15 +40,18 @@ bool IsLineEnd(char c) {
 }  // namespace
 
 int ThreadCount(int asked) {
-  if (asked > 0) {
-    return asked;
-  }
   // The cores this process may run on, which a batch scheduler may limit.
+  int cores = 0;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return std::max(1, CPU_COUNT(&set));
+    cores = CPU_COUNT(&set);
+  } else {
+    cores = static_cast<int>(std::thread::hardware_concurrency());
   }
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // No more than oneTBB will start: beyond that it only warns on stderr, and
+  // the extra threads would not run anyway.
+  cores = std::max(1, std::min(cores, tbb::info::default_concurrency()));
+  return asked > 0 ? std::min(asked, cores) : cores;
 }
 
 void CopySettings(const RunState& from, RunState& to) {

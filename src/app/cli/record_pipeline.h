@@ -31,7 +31,8 @@ constexpr int32_t kBatchRecords = 4096;
 constexpr std::size_t kMaxStreams = 5;
 constexpr int64_t kProgressStep = 1000;
 
-// The threads to use for `asked` (0: every core this process may run on).
+// The threads to use for `asked` (0: every core this process may run on),
+// never more than those cores.
 int ThreadCount(int asked);
 
 // The settings of `from` a worker needs beside its own record: run settings,

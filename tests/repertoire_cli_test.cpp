@@ -96,13 +96,16 @@ TEST(RepertoireCommands, AFileNotIdentifiedIsRefusedNamingItsFirstRecord) {
       {"report", "clean.fa", "-o", "r.html", "--json", "r.json"},
       {"report", "raw.fa", "-o", "r.html"},
       // Identification writes its fields over a raw header, not into a layout.
-      {"identify", "raw.fa", "-o", "i.fa", "--airr", "i.tsv"},
+      {"identify", "raw.fa", "-o", "i.fa", "--airr", "i.tsv", "--threads", "1"},
+      {"identify", "raw.fa", "-o", "i.fa", "--airr", "i.tsv", "--threads", "2"},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line[0] + " " + line[1]);
     BatchResult r = RunNorva(line, d.Path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("record 1 (>SIMUL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" (" + d.Path() + "/" + line[1] + "): record 1 (>SIMUL"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("not in the annotated header layout"), std::string::npos) << r.err;
     EXPECT_EQ(d.List(), "clean.fa raw.fa") << "nothing written";
   }

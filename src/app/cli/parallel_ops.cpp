@@ -61,7 +61,7 @@ struct IdentifyJob {
   };
   const RunState& from;
   const repertoire::GeneNames* names;
-  std::string input_name;
+  const InputFile& input;
 
   Worker MakeWorker() const { return Worker(from, names); }
   static RunState& State(Worker& w) { return *w.s; }
@@ -77,7 +77,7 @@ struct IdentifyJob {
   }
   void Emit(RecordBlock& b, std::span<OutputFile* const> o, const IdentifyCounters& t) const {
     if (b.refused >= 0) {
-      RefuseNotAnnotated(input_name, t.SeqCount + b.refused + 1, b.refused_header.View());
+      RefuseNotAnnotated(input, t.SeqCount + b.refused + 1, b.refused_header.View());
     }
     EmitStreams(b, o);
   }
@@ -175,7 +175,7 @@ CleanCounts CleanParallel(RunState& s, const CleanOptions& o, InputFile& in,
 void IdentifyParallel(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
                       const PipelineShape& shape, const IdentifyProgress& progress,
                       const repertoire::GeneNames* names, OutputFile* airr) {
-  IdentifyJob job{s, airr != nullptr ? names : nullptr, in.Name()};
+  IdentifyJob job{s, airr != nullptr ? names : nullptr, in};
   if (airr != nullptr) {
     repertoire::WriteAirrTitle(*airr);
     OutputFile* files[] = {&out, airr};

@@ -77,8 +77,10 @@ void LoadGeneNames(repertoire::GeneNames& names, const std::string& genes, const
   }
 }
 
-void RefuseNotAnnotated(const std::string& input_name, int64_t record, std::string_view header) {
-  throw ProgramExit{kNotAnnotatedExit, "norva: " + HostTextForTerminal(input_name) + ": record " +
+void RefuseNotAnnotated(const InputFile& in, int64_t record, std::string_view header) {
+  const std::string shown =
+      in.HostPath().empty() ? in.Name() : in.Name() + " (" + in.HostPath() + ")";
+  throw ProgramExit{kNotAnnotatedExit, "norva: " + HostTextForTerminal(shown) + ": record " +
                                            std::to_string(record) + " (" +
                                            HostTextForTerminal(header) +
                                            ") is not in the annotated header layout after "
@@ -99,7 +101,7 @@ void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, Identi
     // A header the clean-up did not lay out keeps its own characters where
     // the fields' bars belong, and no row can be read from it.
     if (!repertoire::WriteAirrRecord(s, names, {}, scratch, airr)) {
-      RefuseNotAnnotated(in.Name(), c.SeqCount + 1, s.CurHeader.View());
+      RefuseNotAnnotated(in, c.SeqCount + 1, s.CurHeader.View());
     }
     ++c.SeqCount;
     if (c.SeqCount % kProgressStep == 0 && progress) {

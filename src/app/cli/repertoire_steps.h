@@ -38,9 +38,9 @@ void IdentifyRecordsWithAirr(RunState& s, InputFile& in, OutputFile& out, Identi
                              OutputFile& airr);
 
 // Ends the run for record `record` (counted from 1) whose header, after
-// identification, is not in the annotated layout: a raw input.
-[[noreturn]] void RefuseNotAnnotated(const std::string& input_name, int64_t record,
-                                     std::string_view header);
+// identification, is not in the annotated layout: a raw input. The file is
+// named as the other commands name theirs, with its host path.
+[[noreturn]] void RefuseNotAnnotated(const InputFile& in, int64_t record, std::string_view header);
 
 // What a report calls its input: the file's own name, so the page does not
 // depend on where it was made.

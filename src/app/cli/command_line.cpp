@@ -489,6 +489,11 @@ int Run(int argc, char** argv, const Command*& chosen) {
     }
     ReportStep(batch, a.report);
   } else if (name == "subset") {
+    // The dialog takes an empty line and extracts nothing; on a command line
+    // it is a variable that was not set, and an empty output would pass as done.
+    if (a.subset.query.empty()) {
+      Refuse("--query '': an empty query extracts nothing; give header text or a {DNA} term");
+    }
     if (a.subset.query.size() > kTypedMax) {
       Refuse("--query: a query is at most 255 characters");
     }

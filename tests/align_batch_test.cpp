@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -108,6 +109,13 @@ TEST(AlignBatch, AlignmentWithoutAGermlineSetStopsBeforeWriting) {
     EXPECT_FALSE(d.Exists("o.fa"));
     EXPECT_FALSE(d.Exists("out"));
   }
+  // The README it points to is there.
+  BatchResult r = RunNorva(cases[0].args, d.Path());
+  const std::size_t see = r.err.find("; see ");
+  const std::size_t end = r.err.find(" or man norva\n");
+  ASSERT_TRUE(see != std::string::npos && end != std::string::npos) << r.err;
+  const std::string readme = r.err.substr(see + 6, end - see - 6);
+  EXPECT_TRUE(std::filesystem::is_regular_file(readme)) << r.err;
   if (set != nullptr) {
     setenv("NORVA_GERMLINE", saved.c_str(), 1);
   }

@@ -14,7 +14,7 @@ const char* const kNoGermlineHelp =
     "--method align and both need the IMGT germline files: give --germline DIR (or set "
     "NORVA_GERMLINE) "
     "with the V-REGION and J-REGION FASTA of IMGT/GENE-DB (e.g. mouse_TRAV.fasta, "
-    "mouse_TRAJ.fasta) and their .translate anchor files; see data/README";
+    "mouse_TRAJ.fasta) and their .translate anchor files";
 
 namespace fs = std::filesystem;
 

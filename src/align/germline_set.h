@@ -38,7 +38,7 @@ bool LoadGermlineSet(const std::string& dir, GermlineSet& set, std::string& erro
 std::string ResolveGermlineDir(std::string_view option, const char* env,
                                const std::string& share_dir);
 
-// What to tell a user who has none.
+// What to tell a user who has none; the caller adds where to read more.
 extern const char* const kNoGermlineHelp;
 
 }  // namespace norva::align

@@ -8,7 +8,8 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/norva share/norva/MMTRA.VDB share/norva/MMTRA.JDB share/man/man1/norva.1; do
+for f in bin/norva share/norva/MMTRA.VDB share/norva/MMTRA.JDB share/norva/README.md \
+  share/man/man1/norva.1; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
@@ -21,6 +22,12 @@ grep -q "\"path\": \"$prefix/bin/../share/norva/MMTRA.VDB\"" "$scratch/work/r.js
   grep -q "\"path\": \"$prefix/share/norva/MMTRA.VDB\"" "$scratch/work/r.json" ||
   fail "the database was not the installed one: $(grep path "$scratch/work/r.json")"
 grep -q '^>r1.*|U|' "$scratch/work/out.fa" || fail "no identified record"
+
+# Without germline files the alignment points to the installed README.
+said=$(cd "$scratch/work" && env -u NORVA_GERMLINE "$prefix/bin/norva" identify out.fa -o al.fa \
+  --method align 2>&1) && fail "--method align ran without germline files"
+readme=$(sed -n 's/.*; see \(.*\) or man norva$/\1/p' <<<"$said")
+[ -f "$readme" ] && [[ $readme == "$prefix"/* ]] || fail "the help names no installed README: $said"
 
 # The man page renders without a warning and names every command and option.
 page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/norva.1" 2>"$scratch/warnings")

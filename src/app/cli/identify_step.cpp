@@ -93,7 +93,10 @@ std::string GermlineDirFor(const std::string& option) {
   std::string dir = align::ResolveGermlineDir(option, std::getenv("NORVA_GERMLINE"),
                                               ShippedDatabaseDir() + "germline");
   if (dir.empty()) {
-    throw UsageError{align::kNoGermlineHelp};
+    // The README beside the shipped database: data/ for a build tree,
+    // PREFIX/share/norva/ for an installed copy.
+    throw UsageError{std::string(align::kNoGermlineHelp) + "; see " + ShippedDatabaseDir() +
+                     "README.md or man norva"};
   }
   return dir;
 }

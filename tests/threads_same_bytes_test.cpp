@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/batch_runner.h"
+#include "support/germline_fixture.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -173,6 +176,141 @@ TEST(ThreadsSameBytes, EveryThreadedCommandAtOneTwoAndSevenThreads) {
     for (const Case& c : cases) {
       ExpectSameAcrossThreads(c, raw, identified, batch);
     }
+  }
+}
+
+// 1003 reads of a synthetic germline set, cut as the raw input above is:
+// V genes entered at any point, a few bases between V and J, substitutions,
+// reads too short to align, headers with no bases, every line end.
+std::string SyntheticRawInput(const test::SyntheticGermline& g) {
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  const char* joins[] = {"GG", "", "ACGTA", "T", "CCAGT"};
+  std::string in = "; synthetic\r\n";
+  for (int i = 0; i < 1003; ++i) {
+    const std::string& v = g.v[static_cast<std::size_t>(i) % g.v.size()].seq;
+    const std::string& j = g.j[static_cast<std::size_t>(i * 7) % g.j.size()].seq;
+    std::string bases = v.substr(static_cast<std::size_t>(i * 13) % 150) + joins[i % 5] +
+                        j.substr(static_cast<std::size_t>(i) % 6);
+    for (std::size_t p = static_cast<std::size_t>(i) % 11; i % 3 == 0 && p < bases.size();
+         p += 37) {
+      bases[p] = bases[p] == 'A' ? 'C' : 'A';
+    }
+    if (i % 23 == 3) {
+      bases = bases.substr(0, 40);
+    }
+    const std::string end = ends[i % 3];
+    std::string h = ">SYN" + std::to_string(100000 + i) + " lane " + std::to_string(i % 4);
+    if (i % 17 == 0) {
+      h += std::string(90, 'x');
+    }
+    in += h + end;
+    if (i % 41 == 7) {
+      continue;
+    }
+    const std::size_t width = 50 + static_cast<std::size_t>(i % 4) * 10;
+    for (std::size_t p = 0; p < bases.size(); p += width) {
+      in += bases.substr(p, width) + end;
+    }
+  }
+  in.resize(in.size() - 1);
+  return in;
+}
+
+// The germline alignment, each worker with its own aligner over one shared
+// index: the same FASTA and AIRR rows, in input order, at every thread
+// count; the run's rows carry the original names, read beside the records.
+TEST(ThreadsSameBytes, AlignmentAndBothOnASyntheticGermline) {
+  ScratchDir germ;
+  const auto g = test::MakeGermline(6, 4);
+  test::WriteGermline(g, germ.Path());
+  const std::string raw = SyntheticRawInput(g);
+  ScratchDir prep;
+  prep.Write("IN.FA", raw);
+  ASSERT_EQ(
+      RunNorva({"clean", "IN.FA", "-o", "C.FA", "--min", "30", "--threads", "1", "-q"}, prep.Path())
+          .code,
+      0);
+  const std::string clean = prep.Read("C.FA");
+  const std::string& G = germ.Path();
+  const std::vector<Case> cases = {
+      {"identify, align",
+       {"identify", "ID.FA", "-o", "I.FA", "--method", "align", "--germline", G, "--airr", "A.TSV"},
+       {"I.FA", "A.TSV"}},
+      {"identify, both",
+       {"identify", "ID.FA", "-o", "I.FA", "--method", "both", "--germline", G, "--airr", "A.TSV"},
+       {"I.FA", "A.TSV"}},
+      {"identify, align, no AIRR",
+       {"identify", "ID.FA", "-o", "I.FA", "--method", "align", "--germline", G},
+       {"I.FA"}},
+      {"run, both",
+       {"run", "IN.FA", "-o", "R", "--min", "30", "--method", "both", "--germline", G},
+       {"R/identified.fa", "R/names.txt", "R/airr.tsv", "R/clones.tsv", "R/excel.txt",
+        "R/report.json"}},
+  };
+  for (const char* batch : {"4", "64", "0"}) {
+    SCOPED_TRACE(std::string("batch ") + batch);
+    for (const Case& c : cases) {
+      ExpectSameAcrossThreads(c, raw, clean, batch);
+    }
+  }
+  // The rows are the aligner's own, each named as its record was, in order.
+  ScratchDir look;
+  look.Write("IN.FA", raw);
+  ASSERT_EQ(RunNorva({"run", "IN.FA", "-o", "R", "--min", "30", "--method", "align", "--germline",
+                      G, "--threads", "7", "--batch-records", "4", "-q"},
+                     look.Path())
+                .code,
+            0);
+  const std::string rows = look.Read("R/airr.tsv");
+  const std::string names = look.Read("R/names.txt");
+  EXPECT_GT(std::count(rows.begin(), rows.end(), '\n'), 900);
+  EXPECT_NE(rows.find("\tTRAV6*01\t"), std::string::npos);
+  std::stringstream name_lines(names);
+  std::stringstream row_lines(rows);
+  std::string name, line;
+  std::getline(row_lines, line);  // the title
+  int named = 0;
+  while (std::getline(name_lines, name)) {
+    if (!name.empty() && name.back() == '\r') {
+      name.pop_back();
+    }
+    ASSERT_TRUE(std::getline(row_lines, line));
+    ASSERT_EQ(line.substr(0, name.size() + 1), name + "\t") << named;
+    ++named;
+  }
+  EXPECT_FALSE(std::getline(row_lines, line));
+  EXPECT_GT(named, 900);
+}
+
+// The same on simulated reads of the real mouse set, where it is present.
+TEST(ThreadsSameBytes, AlignmentAndBothOnTheRealGermline) {
+  const std::string germ = test::SharedGermlineDir();
+  if (germ.empty()) {
+    GTEST_SKIP() << "no ../shared/germline beside the repository";
+  }
+  ScratchDir prep;
+  const std::string cmd =
+      "python3 " + std::string(NORVA_SOURCE_DIR) + "/tools/simulate_reads.py -n 1501 --seed 11 " +
+      "--error-rate 0.01 --indel-rate 0.005 -o " + prep.At("reads.fa") + " -t " +
+      prep.At("truth.tsv") + " " + germ + "/mouse_TRAV.fasta " + germ + "/mouse_TRAV.translate " +
+      germ + "/mouse_TRAJ.fasta " + germ + "/mouse_TRAJ.translate";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string reads = prep.Read("reads.fa");
+  const std::vector<Case> cases = {
+      {"identify, align",
+       {"identify", "ID.FA", "-o", "I.FA", "--method", "align", "--germline", germ, "--airr",
+        "A.TSV"},
+       {"I.FA", "A.TSV"}},
+      {"identify, both",
+       {"identify", "ID.FA", "-o", "I.FA", "--method", "both", "--germline", germ, "--airr",
+        "A.TSV"},
+       {"I.FA", "A.TSV"}},
+      {"run, align",
+       {"run", "IN.FA", "-o", "R", "--method", "align", "--germline", germ},
+       {"R/identified.fa", "R/airr.tsv", "R/clones.tsv", "R/vj.txt", "R/report.json"}},
+  };
+  for (const Case& c : cases) {
+    ExpectSameAcrossThreads(c, reads, reads, "64");
   }
 }
 

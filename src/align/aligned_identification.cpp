@@ -2,9 +2,6 @@
 
 #include <memory>
 
-#include "align/airr_row.h"
-#include "align/germline_aligner.h"
-#include "align/header_labels.h"
 #include "identify/annotated_header.h"
 #include "shell/fasta.h"
 
@@ -92,6 +89,68 @@ MotifCall MotifOf(std::string_view h) {
 
 }  // namespace
 
+AlignedReference::AlignedReference(const GermlineSet& set, const RunState& s, Method method)
+    : set_(set),
+      index_(set),
+      labels_(set, s.VTable.data(), s.VCount, s.JTable.data(), s.JCount),
+      method_(method) {}
+
+AlignedIdentifier::AlignedIdentifier(const AlignedReference& ref, RunState& s)
+    : ref_(ref),
+      s_(s),
+      aligner_(ref.Set(), ref.Index()),
+      writer_(ref.Set(), ref.Labels(), ref.GetMethod() == Method::kBoth),
+      search_(std::make_unique<GeneSearch>(s)) {}
+
+void AlignedIdentifier::WriteAirrTitle(OutputFile& airr) {
+  writer_.WriteTitle(airr);
+}
+
+void AlignedIdentifier::Record(OutputFile& out, OutputFile* airr, std::string_view name,
+                               AlignedCounts& counts) {
+  RunState& s = s_;
+  const bool both = ref_.GetMethod() == Method::kBoth;
+  const std::string_view read(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
+                              static_cast<std::size_t>(s.SeqLen));
+  aligner_.Align(read, call_);
+  CountCall(call_, counts.alignment);
+  if (both) {
+    IdentifyRecord(s, *search_, motif_, counts.header);
+  } else {
+    WriteAlignedHeader(s, call_, ref_.Labels(), counts.header);
+  }
+  WriteFastaRecord(s, 1, s.SeqLen, out);
+  ++counts.header.SeqCount;
+  const MotifCall m = MotifOf(s.CurHeader.View());
+  if (both && !writer_.Disagreement(call_, m).empty()) {
+    ++counts.disagreements;
+  }
+  if (airr != nullptr) {
+    if (name.empty()) {
+      name = TrimRight(
+          header::Field(s.CurHeader.View(), header::kExperimentPos, header::kNameCharsWidth));
+    }
+    writer_.WriteRow(*airr, name, read, call_, both ? &m : nullptr);
+  }
+}
+
+void AddCounts(IdentifyCounters& t, const IdentifyCounters& p) {
+  t.SeqCount += p.SeqCount;
+  t.ProductiveCount += p.ProductiveCount;
+  t.NoVCount += p.NoVCount;
+  t.NoJCount += p.NoJCount;
+  t.NoCysCount += p.NoCysCount;
+  t.NoFgxgCount += p.NoFgxgCount;
+  t.OutOfFrameCount += p.OutOfFrameCount;
+  t.TermCodonCount += p.TermCodonCount;
+}
+
+void AddCounts(AlignedCounts& t, const AlignedCounts& p) {
+  AddCounts(t.header, p.header);
+  AddCounts(t.alignment, p.alignment);
+  t.disagreements += p.disagreements;
+}
+
 void WriteAlignedAirrTitle(OutputFile& airr, Method method, const GermlineSet& set,
                            const RunState& s) {
   const HeaderLabels labels(set, s.VTable.data(), s.VCount, s.JTable.data(), s.JCount);
@@ -101,42 +160,15 @@ void WriteAlignedAirrTitle(OutputFile& airr, Method method, const GermlineSet& s
 void IdentifyByAlignment(RunState& s, InputFile& in, OutputFile& out, OutputFile* airr,
                          Method method, const GermlineSet& set, AlignedCounts& counts,
                          const IdentifyProgress& progress, const RecordName& name) {
-  const SeedIndex index(set);
-  GermlineAligner aligner(set, index);
-  const HeaderLabels labels(set, s.VTable.data(), s.VCount, s.JTable.data(), s.JCount);
-  AirrWriter writer(set, labels, method == Method::kBoth);
-  auto search = std::make_unique<GeneSearch>(s);
-  RecordResults motif;
-  ReadCall call;
+  const AlignedReference ref(set, s, method);
+  AlignedIdentifier identifier(ref, s);
   if (airr != nullptr) {
-    writer.WriteTitle(*airr);
+    identifier.WriteAirrTitle(*airr);
   }
   int64_t n = 0;
   while (ReadFastaRecord(s, in)) {
     ++n;
-    const std::string_view read(reinterpret_cast<const char*>(s.SeqBuf.data()) + 1,
-                                static_cast<std::size_t>(s.SeqLen));
-    aligner.Align(read, call);
-    CountCall(call, counts.alignment);
-    if (method == Method::kBoth) {
-      IdentifyRecord(s, *search, motif, counts.header);
-    } else {
-      WriteAlignedHeader(s, call, labels, counts.header);
-    }
-    WriteFastaRecord(s, 1, s.SeqLen, out);
-    ++counts.header.SeqCount;
-    const MotifCall m = MotifOf(s.CurHeader.View());
-    if (method == Method::kBoth && !writer.Disagreement(call, m).empty()) {
-      ++counts.disagreements;
-    }
-    if (airr != nullptr) {
-      std::string_view id = name ? name(n) : std::string_view();
-      if (id.empty()) {
-        id = TrimRight(
-            header::Field(s.CurHeader.View(), header::kExperimentPos, header::kNameCharsWidth));
-      }
-      writer.WriteRow(*airr, id, read, call, method == Method::kBoth ? &m : nullptr);
-    }
+    identifier.Record(out, airr, airr != nullptr && name ? name(n) : std::string_view(), counts);
     if (counts.header.SeqCount % kProgressStep == 0 && progress) {
       progress(counts.header.SeqCount);
     }

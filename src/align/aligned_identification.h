@@ -6,9 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
+#include "align/airr_row.h"
+#include "align/germline_aligner.h"
 #include "align/germline_set.h"
+#include "align/header_labels.h"
+#include "align/seed_index.h"
+#include "identify/gene_location.h"
 #include "identify/identify_batch.h"
 #include "platform/text_file.h"
 #include "shell/run_state.h"
@@ -26,6 +32,49 @@ struct AlignedCounts {
 // The name a record's AIRR row carries: its original name where the caller
 // kept it (n counts from 1), else empty for the header's name field.
 using RecordName = std::function<std::string_view(int64_t n)>;
+
+// What every thread's records share, built once and read only: the seed
+// index of the germline set and the database labels of its genes.
+class AlignedReference {
+ public:
+  // `set` must outlive it; `s` holds the loaded tables.
+  AlignedReference(const GermlineSet& set, const RunState& s, Method method);
+  const GermlineSet& Set() const { return set_; }
+  const SeedIndex& Index() const { return index_; }
+  const HeaderLabels& Labels() const { return labels_; }
+  Method GetMethod() const { return method_; }
+
+ private:
+  const GermlineSet& set_;
+  SeedIndex index_;
+  HeaderLabels labels_;
+  Method method_;
+};
+
+// One thread's identification of the records read into its own RunState:
+// the aligner's, the motif search's and the AIRR row's scratch.
+class AlignedIdentifier {
+ public:
+  // `ref` and `s` must outlive it.
+  AlignedIdentifier(const AlignedReference& ref, RunState& s);
+  void WriteAirrTitle(OutputFile& airr);
+  // The record in s: its header filled (align) or searched (both), the
+  // record written to `out` and its row to `airr` (may be null), named
+  // `name` or, when empty, by the header's name field.
+  void Record(OutputFile& out, OutputFile* airr, std::string_view name, AlignedCounts& counts);
+
+ private:
+  const AlignedReference& ref_;
+  RunState& s_;
+  GermlineAligner aligner_;
+  AirrWriter writer_;
+  std::unique_ptr<GeneSearch> search_;
+  RecordResults motif_;
+  ReadCall call_;
+};
+
+void AddCounts(IdentifyCounters& total, const IdentifyCounters& part);
+void AddCounts(AlignedCounts& total, const AlignedCounts& part);
 
 // The record loop: the input primed, OriginName chosen, the tables loaded.
 // `airr` may be null.

@@ -163,9 +163,15 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
     run.CreateOutput("airr", a.airr, airr);
   }
   if (aligned) {
-    if (has_header) {
-      align::IdentifyByAlignment(s, s.InFile, s.OutFile, a.airr.empty() ? nullptr : &airr, a.method,
-                                 germline, counts, progress, [&](int64_t) { return names.Next(); });
+    OutputFile* const rows = a.airr.empty() ? nullptr : &airr;
+    if (has_header && run.Threads() > 1) {
+      const align::AlignedReference ref(germline, s, a.method);
+      IdentifyAlignedParallel(s, s.InFile, s.OutFile, rows, ref, counts,
+                              {run.Threads(), run.Batch()}, progress, [&] { return names.Next(); });
+      c = counts.header;
+    } else if (has_header) {
+      align::IdentifyByAlignment(s, s.InFile, s.OutFile, rows, a.method, germline, counts, progress,
+                                 [&](int64_t) { return names.Next(); });
       c = counts.header;
     } else if (!a.airr.empty()) {
       align::WriteAlignedAirrTitle(airr, a.method, germline, s);

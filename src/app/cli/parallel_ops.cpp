@@ -81,16 +81,7 @@ struct IdentifyJob {
     }
     EmitStreams(b, o);
   }
-  static void Add(IdentifyCounters& t, const IdentifyCounters& p) {
-    t.SeqCount += p.SeqCount;
-    t.ProductiveCount += p.ProductiveCount;
-    t.NoVCount += p.NoVCount;
-    t.NoJCount += p.NoJCount;
-    t.NoCysCount += p.NoCysCount;
-    t.NoFgxgCount += p.NoFgxgCount;
-    t.OutOfFrameCount += p.OutOfFrameCount;
-    t.TermCodonCount += p.TermCodonCount;
-  }
+  static void Add(IdentifyCounters& t, const IdentifyCounters& p) { align::AddCounts(t, p); }
 };
 
 struct SubsetJob {

@@ -3,6 +3,7 @@
 // pipeline: the same per-record functions as the one-thread loops, so the
 // outputs are the same bytes whatever the thread count.
 
+#include "align/aligned_identification.h"
 #include "app/cli/record_pipeline.h"
 #include "cleanup/clean_batch.h"
 #include "exports/export_batch.h"
@@ -22,6 +23,14 @@ CleanCounts CleanParallel(RunState& s, const CleanOptions& o, InputFile& in,
 void IdentifyParallel(RunState& s, InputFile& in, OutputFile& out, IdentifyCounters& c,
                       const PipelineShape& shape, const IdentifyProgress& progress,
                       const repertoire::GeneNames* names = nullptr, OutputFile* airr = nullptr);
+
+// IdentifyByAlignment over a primed input: the reference built once and
+// shared, an identifier per thread. `name` is asked for each record's name
+// in input order, from the reading thread.
+void IdentifyAlignedParallel(RunState& s, InputFile& in, OutputFile& out, OutputFile* airr,
+                             const align::AlignedReference& ref, align::AlignedCounts& counts,
+                             const PipelineShape& shape, const IdentifyProgress& progress,
+                             const std::function<std::string_view()>& name);
 
 // ExtractSubsetBatch: primes the input and copies the matching records.
 SubsetCounts SubsetParallel(RunState& s, InputFile& in, OutputFile& out, const SubsetQuery& q,

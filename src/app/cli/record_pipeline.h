@@ -69,6 +69,9 @@ struct RecordBlock {
   std::array<OutputFile, kMaxStreams> out;
   // Where each row of out[0] ends, for the tables that number their rows.
   std::vector<std::size_t> marks;
+  // A text per record the reading thread takes from beside the input (the
+  // original names of a run), for a job whose Cut gives them.
+  std::vector<std::string> names;
   // The first record a job refused, by its place in the block (-1: none),
   // and its header: the writer, which knows the records before, reports it.
   int32_t refused = -1;
@@ -112,6 +115,8 @@ struct PipelineShape {
 //   void Record(Worker&, RecordBlock&, Counts&);   the record in State(Worker)
 //   void Emit(RecordBlock&, std::span<OutputFile* const>, Counts& total);
 //   void Add(Counts& total, const Counts& block);
+//   void Cut(RecordBlock&);            optional: on the reading thread, in
+//                                      input order, once a block is cut
 // `outputs` are what Emit writes; the block's out[k] are in memory, one per
 // output. `progress` gets the last multiple of 1000 the records read have
 // passed, from the reading thread (the progress bar asks the input how far it is).
@@ -160,6 +165,9 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
       free_slots.push_back(slot);
       fc.stop();
       return nullptr;
+    }
+    if constexpr (requires { job.Cut(slot->block); }) {
+      job.Cut(slot->block);
     }
     const int64_t now = read + slot->block.records;
     if (progress && read / kProgressStep != now / kProgressStep) {

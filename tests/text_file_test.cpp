@@ -102,9 +102,11 @@ TEST(InputFile, LinesAcrossTheReadBuffer) {
     content += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
   }
   EXPECT_EQ(Lines(dir, content), want);
-  // The CR of a CR LF as the last byte of a block.
-  std::string edge(262143, 'x');
-  EXPECT_EQ(Lines(dir, edge + "\r\nnext\r\n"), (std::vector<std::string>{edge, "next"}));
+  // The CR of a CR LF as the last byte of a block (of 64 KiB today, once 256).
+  for (std::size_t size : {65535u, 262143u}) {
+    std::string edge(size, 'x');
+    EXPECT_EQ(Lines(dir, edge + "\r\nnext\r\n"), (std::vector<std::string>{edge, "next"}));
+  }
 }
 
 TEST(InputFile, AFailingSourceEndsTheProgramNamingTheInput) {
@@ -119,6 +121,26 @@ TEST(InputFile, AFailingSourceEndsTheProgramNamingTheInput) {
     EXPECT_EQ(e.code, kErrReadFault);
     EXPECT_NE(e.message.find("C:\\IN.FA"), std::string::npos) << e.message;
   }
+}
+
+TEST(OutputFile, WriteLinesCutsTextIntoLinesAcrossTheWriteBuffer) {
+  // Texts of every length around the width, many times over, so that some
+  // meet the end of the write buffer and some fit whole in it.
+  ScratchDir dir;
+  OutputFile out;
+  ASSERT_EQ(out.CreateHost(dir.At("out.fa"), "OUT.FA"), 0);
+  std::string want;
+  for (int i = 0; want.size() < (3u << 20); ++i) {
+    const std::string text(static_cast<std::size_t>(i % 185), static_cast<char>('A' + i % 26));
+    out.WriteLines(text, 60);
+    for (std::size_t at = 0; at < text.size(); at += 60) {
+      want += text.substr(at, 60) + "\r\n";
+    }
+    out.Write('>');
+    want += '>';
+  }
+  out.Close();
+  EXPECT_EQ(dir.Read("out.fa"), want);
 }
 
 TEST(OutputFile, ReplacesTargetOnlyOnClose) {

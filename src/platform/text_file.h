@@ -6,8 +6,10 @@
 // an unfinished run never destroys an existing file. A signal that would end
 // the program ends it at the next line read or block written (end_signals.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -151,6 +153,26 @@ class OutputFile {
   void WriteLn(std::string_view text = {}) {
     Write(text);
     Write(std::string_view("\r\n", 2));
+  }
+  // `text` in lines of `width` (the last one shorter), each ended by CR LF.
+  void WriteLines(std::string_view text, std::size_t width) {
+    const std::size_t lines = (text.size() + width - 1) / width;
+    if (text.size() + 2 * lines > buf_.size() - used_) {
+      for (; !text.empty(); text.remove_prefix(std::min(width, text.size()))) {
+        WriteLn(text.substr(0, width));
+      }
+      return;
+    }
+    // All of it fits: one pass straight into the buffer.
+    char* out = buf_.data() + used_;
+    for (; !text.empty(); text.remove_prefix(std::min(width, text.size()))) {
+      const std::size_t n = std::min(width, text.size());
+      std::memcpy(out, text.data(), n);
+      out[n] = '\r';
+      out[n + 1] = '\n';
+      out += n + 2;
+    }
+    used_ = static_cast<std::size_t>(out - buf_.data());
   }
 
  private:

@@ -86,6 +86,15 @@ bool ReadFastaRecord(RunState& s, InputFile& F) {
 
 void WriteFastaRecord(const RunState& s, int32_t From, int32_t Till, OutputFile& F) {
   F.WriteLn(s.CurHeader.View());
+  if (From >= 1 && Till < s.SeqBuf.Capacity()) {
+    if (From <= Till) {
+      F.WriteLines(std::string_view(reinterpret_cast<const char*>(s.SeqBuf.data()) + From,
+                                    static_cast<std::size_t>(Till - From + 1)),
+                   60);
+    }
+    return;
+  }
+  // Positions outside the buffer read as the 0 filler.
   for (int32_t pos = From; pos <= Till; pos += 60) {
     int32_t end = std::min(Till, pos + 59);
     if (pos >= 1 && end < s.SeqBuf.Capacity()) {

@@ -169,13 +169,26 @@ TEST(BatchCommand, FileErrorsEndAsInTheDialogsNamingTheHostPath) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("Runtime error 2: file not found: C:\\"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\\NOTHERE.FA (" + d.Path() + "/nothere.fa)\n"), std::string::npos) << r.err;
+  // A directory that is not there is "path not found", for an input and an output alike.
+  d.Write("in.fa", kRaw);
+  const std::vector<std::string> no_dir[] = {
+      {"clean", "nodir/in.fa", "-o", "o.fa"},
+      {"clean", "in.fa", "-o", "nodir/o.fa"},
+      {"clean", "in.fa", "-o", "o.fa", "--side-dir", "nope/"},
+      {"identify", "in.fa", "-o", "o.fa", "--vdb", "nodir/x.vdb"},
+  };
+  for (const std::vector<std::string>& args : no_dir) {
+    r = RunNorva(args, d.Path());
+    EXPECT_EQ(r.code, 3) << args[1] << " " << args.back();
+    EXPECT_EQ(r.err.rfind("Runtime error 3: path not found: C:\\", 0), 0u) << r.err;
+  }
   r = RunNorva({"subset", "sub", "-o", "o.fa", "--query", "x"}, d.Path());
   EXPECT_EQ(r.code, 5);
   EXPECT_NE(r.err.find("Runtime error 5: file access denied: "), std::string::npos) << r.err;
   r = RunNorva({"identify", "sub", "-o", "o.fa", "--vdb", "none.vdb"}, d.Path());
   EXPECT_EQ(r.code, 2) << "the database is read first";
   EXPECT_NE(r.err.find("NONE.VDB (" + d.Path() + "/none.vdb)"), std::string::npos) << r.err;
-  EXPECT_EQ(d.List(), "sub") << "no output, no temporary";
+  EXPECT_EQ(d.List(), "in.fa sub") << "no output, no temporary";
 }
 
 TEST(BatchCommand, GzipAndFastqInputReadAsThePlainFasta) {

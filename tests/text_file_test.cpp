@@ -307,11 +307,14 @@ TEST(OutputFile, Refusals) {
   ASSERT_EQ(::chmod(dir.At("ro.fa").c_str(), 0444), 0);
   OutputFile out;
   EXPECT_EQ(out.CreateHost(dir.At("ro.fa"), "RO.FA"), kErrAccessDenied);
-  EXPECT_EQ(out.CreateHost(dir.At("nodir/x.fa"), "X.FA"), kErrFileNotFound);
+  // A missing directory is DOS's path not found, a missing file its file not found.
+  EXPECT_EQ(out.CreateHost(dir.At("nodir/x.fa"), "X.FA"), kErrPathNotFound);
   dir.MakeDir("sub");
   EXPECT_EQ(out.CreateHost(dir.At("sub"), "SUB"), kErrAccessDenied);
   InputFile in;
   EXPECT_EQ(in.OpenHost(dir.At("missing.fa"), "MISSING.FA"), kErrFileNotFound);
+  EXPECT_EQ(in.OpenHost(dir.At("nodir/x.fa"), "X.FA"), kErrPathNotFound);
+  EXPECT_EQ(in.OpenHost(dir.At("ro.fa/x.fa"), "X.FA"), kErrPathNotFound) << "a file on the way";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/io_error.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -134,6 +136,18 @@ int DosErrorFromErrno(int err, int fallback) {
     default:
       return fallback;
   }
+}
+
+int DosErrorOfPath(int err, const std::string& host_path, int fallback) {
+  if (err != ENOENT) {
+    return DosErrorFromErrno(err, fallback);
+  }
+  const std::size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : host_path.substr(0, slash);
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kErrFileNotFound : kErrPathNotFound;
 }
 
 }  // namespace norva

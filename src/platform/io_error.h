@@ -47,5 +47,8 @@ std::string Cp437ForTerminal(std::string_view cp437);
 std::string HostTextForTerminal(std::string_view host);
 // Maps an errno value to the DOS error number reported for it.
 int DosErrorFromErrno(int err, int fallback);
+// The same for a failed open or create of `host_path`, where DOS tells a
+// missing directory (3, path not found) from a missing file (2).
+int DosErrorOfPath(int err, const std::string& host_path, int fallback);
 
 }  // namespace norva

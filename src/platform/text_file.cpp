@@ -56,7 +56,7 @@ int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name)
   // the open (and the program) for ever.
   int fd = Host().open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
-    return DosErrorFromErrno(errno, kErrFileNotFound);
+    return DosErrorOfPath(errno, host_path, kErrFileNotFound);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -212,7 +212,7 @@ int OutputFile::CreateInPlace(const std::string& host_path) {
   int fd = Host().open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     not_regular_ = errno == ENXIO;
-    return DosErrorFromErrno(errno, kErrAccessDenied);
+    return DosErrorOfPath(errno, host_path, kErrAccessDenied);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   target_ = host_path;
@@ -267,8 +267,9 @@ int OutputFile::CreateHost(const std::string& host_path, std::string_view dos_na
   templ.push_back('\0');
   int fd = Host().mkostemp(templ.data(), O_CLOEXEC);
   if (fd < 0) {
+    const int err = errno;
     temp_.clear();
-    return DosErrorFromErrno(errno, kErrPathNotFound);
+    return DosErrorOfPath(err, target_, kErrPathNotFound);
   }
   temp_ = templ.data();
   if (exists) {

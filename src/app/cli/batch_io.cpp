@@ -44,7 +44,7 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
       CheckEndSignal();
     }
     if (fd < 0) {
-      RaiseIoError(DosErrorFromErrno(errno, kErrFileNotFound), dos, host);
+      RaiseIoError(DosErrorOfPath(errno, path, kErrFileNotFound), dos, host);
     }
   }
   struct stat st {};

@@ -212,6 +212,9 @@ TEST(BatchCommand, GzipAndFastqInputReadAsThePlainFasta) {
       {"bgzip.gz", Gzip({half1, half2, ""})},
       {"reads.fq", fastq},
       {"reads.fq.gz", Gzip({fastq})},
+      // as some editors save it: the UTF-8 mark before the first header
+      {"mark.fa", "\xEF\xBB\xBF" + kRaw},
+      {"mark.fa.gz", Gzip({"\xEF\xBB\xBF" + kRaw})},
       {"crlf.fq",
        "@r1 one\r\nACGTACGTACGTACGTACGTACGTACGTACGTACGT\r\n+\r\n"
        "IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII\r\n@r2\r\nGGGGATTACAGGGG\r\n+\r\n"

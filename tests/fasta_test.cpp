@@ -92,6 +92,15 @@ TEST(FastaReader, OneRecordRule) {
       {"no header line", "ACGT\r\nGG\r\n", {}},
       {"empty input", "", {}},
       {"Ctrl-Z first", "\x1a>a\r\nAC\r\n", {}},
+      {"a UTF-8 byte-order mark before the first header",
+       "\xEF\xBB\xBF>a\r\nAC\r\n>b\r\nG\r\n",
+       {{">a", "AC"}, {">b", "G"}}},
+      {"the mark inside a record is bases",
+       ">a\r\n\xEF\xBB\xBF"
+       "AC\r\n",
+       {{">a",
+         "\xEF\xBB\xBF"
+         "AC"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.content), c.want) << c.name;

@@ -90,6 +90,31 @@ TEST(InputFile, LineEnds) {
   EXPECT_EQ(Lines(dir, "abcdef\r\nxy", 3), (V{"abc", "xy"}));
 }
 
+TEST(InputFile, AByteOrderMarkOpeningTheInputIsSkipped) {
+  ScratchDir dir;
+  using V = std::vector<std::string>;
+  const std::string mark = "\xEF\xBB\xBF";
+  EXPECT_EQ(Lines(dir, mark + ">a\r\nAC\r\n"), (V{">a", "AC"}));
+  EXPECT_EQ(Lines(dir, mark), (V{}));
+  EXPECT_EQ(Lines(dir, mark + "\x1a>a"), (V{}));
+  // Anywhere else, or cut short, the bytes are text as read.
+  EXPECT_EQ(Lines(dir, mark + mark + "a"), (V{mark + "a"}));
+  EXPECT_EQ(Lines(dir, ">a\r\n" + mark + "AC"), (V{">a", mark + "AC"}));
+  EXPECT_EQ(Lines(dir, "\xEF\xBB>a"), (V{"\xEF\xBB>a"}));
+  EXPECT_EQ(Lines(dir, "\xEF"), (V{"\xEF"}));
+  // A reader of raw blocks does not see it either.
+  for (std::size_t step : {1u, 2u, 64u}) {
+    InputFile f;
+    f.Open(std::make_unique<TrickleSource>(mark + ">a\r\n", step), "T.TXT");
+    std::string raw(16, '\0');
+    std::size_t got = 0;
+    for (std::size_t n; (n = f.ReadRaw(raw.data() + got, raw.size() - got)) > 0;) {
+      got += n;
+    }
+    EXPECT_EQ(raw.substr(0, got), ">a\r\n") << "in steps of " << step;
+  }
+}
+
 TEST(InputFile, LinesAcrossTheReadBuffer) {
   // Lines that straddle the read block, with the CR LF split between blocks.
   ScratchDir dir;

@@ -79,6 +79,7 @@ void InputFile::Open(std::unique_ptr<ByteSource> source, std::string_view dos_na
   buf_.resize(kReadBlock);
   pos_ = len_ = 0;
   physical_end_ = false;
+  at_start_ = true;
 }
 
 void InputFile::Close() {
@@ -107,10 +108,41 @@ bool InputFile::Fill() {
     return false;
   }
   len_ = static_cast<std::size_t>(n);
+  if (at_start_) {
+    at_start_ = false;
+    SkipByteOrderMark();
+    if (pos_ == len_) {
+      return Fill();
+    }
+  }
   return true;
 }
 
+// Editors on other systems may open a file with the UTF-8 mark; it would hide
+// the ">" of the first header. A source may hand out the mark a byte at a time.
+void InputFile::SkipByteOrderMark() {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  while (len_ < kMark.size() && kMark.starts_with(std::string_view(buf_.data(), len_))) {
+    long n = source_->Read(buf_.data() + len_, buf_.size() - len_);
+    if (n < 0) {
+      RaiseIoError(static_cast<int>(-n), name_, host_path_);
+    }
+    if (n == 0) {
+      physical_end_ = true;
+      return;
+    }
+    len_ += static_cast<std::size_t>(n);
+  }
+  if (std::string_view(buf_.data(), len_).starts_with(kMark)) {
+    pos_ = kMark.size();
+  }
+}
+
 std::size_t InputFile::ReadRaw(char* dst, std::size_t n) {
+  // The first bytes go through the buffer, which drops the mark.
+  if (at_start_ && source_ && !Fill()) {
+    return 0;
+  }
   if (pos_ < len_) {
     const std::size_t take = std::min(n, len_ - pos_);
     std::memcpy(dst, buf_.data() + pos_, take);

@@ -1,10 +1,11 @@
 #pragma once
 // DOS text files on host files. Reads: a line ends at CR LF, a lone CR or a
 // lone LF; Ctrl-Z (26) or the physical end ends the file; reading past the end
-// gives empty lines. Writes: every line ends in CR LF; an output goes to a
-// temporary file beside its target and replaces the target only on Close, so
-// an unfinished run never destroys an existing file. A signal that would end
-// the program ends it at the next line read or block written (end_signals.h).
+// gives empty lines; a UTF-8 byte-order mark that opens the input is skipped.
+// Writes: every line ends in CR LF; an output goes to a temporary file beside
+// its target and replaces the target only on Close, so an unfinished run never
+// destroys an existing file. A signal that would end the program ends it at
+// the next line read or block written (end_signals.h).
 
 #include <algorithm>
 #include <cstddef>
@@ -82,6 +83,7 @@ class InputFile {
  private:
   std::string_view ReadLineSlow(std::size_t keep);
   bool Fill();  // false at the physical end
+  void SkipByteOrderMark();
   bool AtEnd() { return (pos_ == len_ && !Fill()) || buf_[pos_] == 26; }
 
   std::unique_ptr<ByteSource> source_;
@@ -92,6 +94,7 @@ class InputFile {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool physical_end_ = false;
+  bool at_start_ = false;  // nothing read from the source yet
   std::string line_;
 };
 

@@ -37,10 +37,9 @@ std::vector<int> EndSignalList() {
 }
 
 extern "C" void OnEndSignal(int sig, siginfo_t* info, void*) {
-  // A write of our own to a closed pipe or past the file size limit: the write
-  // fails (EPIPE, EFBIG) and reports itself as the write error it is.
-  if ((sig == SIGPIPE || sig == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
-      info->si_pid == ::getpid()) {
+  // A write of our own past the file size limit: the write fails (EFBIG) and
+  // reports itself as the full disk it stands for. A closed pipe is an end.
+  if (sig == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) {
     return;
   }
   if (detail::g_end_signal == 0) {

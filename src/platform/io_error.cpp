@@ -131,7 +131,6 @@ int DosErrorFromErrno(int err, int fallback) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-    case EPIPE:
       return kErrWriteFault;
     default:
       return fallback;

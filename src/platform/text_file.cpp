@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -351,6 +352,12 @@ void OutputFile::WriteOut(const char* bytes, std::size_t size) {
     if (n < 0 && errno == EINTR) {
       ThrowIfEndSignal();  // a pipe that its reader does not empty
       continue;
+    }
+    if (n < 0 && errno == EPIPE) {
+      // The reader went away (`| head`): the end SIGPIPE stands for, even
+      // where it is ignored, not a write fault.
+      NoteEndSignal(SIGPIPE);
+      ThrowIfEndSignal();
     }
     if (n <= 0) {
       RaiseIoError(n < 0 ? DosErrorFromErrno(errno, kErrWriteFault) : kErrWriteFault, name_,

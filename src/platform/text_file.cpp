@@ -27,29 +27,6 @@ constexpr std::size_t kWriteBlock = 1 << 18;
 constexpr std::size_t kMemoryStart = 1 << 12;
 }  // namespace
 
-// Sequence lines are long, so blocks of 16 without a stop are skipped first.
-const char* FindLineStop(const char* p, const char* end) {
-  while (end - p >= 16) {
-    const Bytes16 b = LoadBytes16(p);
-    const auto w = reinterpret_cast<Words16>((b == '\r') | (b == '\n') | (b == 26));
-    if ((w[0] | w[1]) != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        // A stop's byte is all ones; the lowest byte set is the first stop.
-        return w[0] != 0 ? p + __builtin_ctzll(w[0]) / 8 : p + 8 + __builtin_ctzll(w[1]) / 8;
-      }
-      break;
-    }
-    p += 16;
-  }
-  for (; p < end; ++p) {
-    char c = *p;
-    if (c == '\r' || c == '\n' || c == 26) {
-      return p;
-    }
-  }
-  return end;
-}
-
 int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name) {
   Close();
   not_regular_ = false;

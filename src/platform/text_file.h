@@ -8,6 +8,7 @@
 // the next line read or block written (end_signals.h).
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,12 +20,34 @@
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "platform/bytes16.h"
 #include "platform/end_signals.h"
 
 namespace norva {
 
 // Position of the first CR, LF or Ctrl-Z in [p, end), or end.
-const char* FindLineStop(const char* p, const char* end);
+// Sequence lines are long, so blocks of 16 without a stop are skipped first.
+inline const char* FindLineStop(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const Bytes16 b = LoadBytes16(p);
+    const auto w = reinterpret_cast<Words16>((b == '\r') | (b == '\n') | (b == 26));
+    if ((w[0] | w[1]) != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // A stop's byte is all ones; the lowest byte set is the first stop.
+        return w[0] != 0 ? p + __builtin_ctzll(w[0]) / 8 : p + 8 + __builtin_ctzll(w[1]) / 8;
+      }
+      break;
+    }
+    p += 16;
+  }
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == '\r' || c == '\n' || c == 26) {
+      return p;
+    }
+  }
+  return end;
+}
 
 class InputFile {
  public:

@@ -19,19 +19,6 @@ namespace {
 
 }  // namespace
 
-FastaLine ReadFastaLine(InputFile& F, std::string_view& bases, Text255& header) {
-  if (F.Eof()) {
-    return FastaLine::End;
-  }
-  std::string_view line = F.ReadLine();
-  if (IsHeaderLine(line)) {
-    header = line;
-    return FastaLine::Header;
-  }
-  bases = line;
-  return FastaLine::Bases;
-}
-
 bool SkipToHeader(InputFile& F, Text255& header) {
   std::string_view bases;
   for (;;) {

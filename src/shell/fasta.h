@@ -23,7 +23,18 @@ enum class FastaLine { Bases, Header, End };
 // Reads one line. A header line goes into `header`, cut to 255 characters
 // (Header); any other line is bases, in `bases` and valid until the next read
 // (Bases); at the end of the file nothing is read (End).
-FastaLine ReadFastaLine(InputFile& F, std::string_view& bases, Text255& header);
+inline FastaLine ReadFastaLine(InputFile& F, std::string_view& bases, Text255& header) {
+  if (F.Eof()) {
+    return FastaLine::End;
+  }
+  std::string_view line = F.ReadLine();
+  if (IsHeaderLine(line)) {
+    header = line;
+    return FastaLine::Header;
+  }
+  bases = line;
+  return FastaLine::Bases;
+}
 
 // Reads lines up to and including the next header line, which goes into
 // `header`. False at the end of the file when no header came.

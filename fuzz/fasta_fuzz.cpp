@@ -16,11 +16,15 @@ struct Expected {
   long long bases = 0;
 };
 
-// The same rule written the slow way: lines end at CR LF, CR or LF; Ctrl-Z ends
-// the input; bases count from the first header on.
+// The same rule written the slow way: a UTF-8 byte-order mark that opens the
+// input is no text; lines end at CR LF, CR or LF; Ctrl-Z ends the input; bases
+// count from the first header on.
 Expected CountPlainly(const char* p, std::size_t n) {
   Expected e;
   std::string_view rest(p, n);
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
+    rest.remove_prefix(3);
+  }
   rest = rest.substr(0, rest.find('\x1a'));
   bool in_record = false;
   while (!rest.empty()) {

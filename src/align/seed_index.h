@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "align/germline_set.h"
+#include "identify/motif_search.h"
 
 namespace norva::align {
 
@@ -22,24 +23,7 @@ class SeedIndex {
   explicit SeedIndex(const GermlineSet& set);
 
   // The 2-bit code of A, C, G, T (either case); -1 for anything else.
-  static int Code(char c) {
-    switch (c) {
-      case 'A':
-      case 'a':
-        return 0;
-      case 'C':
-      case 'c':
-        return 1;
-      case 'G':
-      case 'g':
-        return 2;
-      case 'T':
-      case 't':
-        return 3;
-      default:
-        return -1;
-    }
-  }
+  static int Code(char c) { return BaseIndex(c); }
 
   std::span<const Entry> Lookup(uint32_t kmer) const {
     return {entries_.data() + offsets_[kmer], entries_.data() + offsets_[kmer + 1]};

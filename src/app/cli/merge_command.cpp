@@ -97,18 +97,7 @@ void MergeStep(BatchRun& run, const MergeArgs& a) {
   r.SetCount("clean", "contaminated", counts[3]);
   r.SetCount("clean", "clean", counts[4]);
 
-  TableArgs t;
-  t.in = p.identified;
-  t.strain = a.strain;
-  t.db = a.db;
-  t.out = p.excel;
-  ExcelStep(run, t);
-  t.out = p.vj;
-  VjStep(run, t);
-  t.out = p.plain;
-  PlainStep(run, t);
-  t.out = p.set;
-  SetStep(run, t);
+  WriteRunTables(run, p, a.strain, a.db);
 
   RunArgs whole;
   whole.raw = a.title;

@@ -42,6 +42,21 @@ std::vector<std::string> RunOutputs(const RunArgs& a) {
   return out;
 }
 
+void WriteRunTables(BatchRun& run, const RunPaths& p, char strain, const DatabaseArgs& db) {
+  TableArgs t;
+  t.in = p.identified;
+  t.strain = strain;
+  t.db = db;
+  t.out = p.excel;
+  ExcelStep(run, t);
+  t.out = p.vj;
+  VjStep(run, t);
+  t.out = p.plain;
+  PlainStep(run, t);
+  t.out = p.set;
+  SetStep(run, t);
+}
+
 void RunStep(BatchRun& run, const RunArgs& a) {
   RunPaths p = PathsIn(a.dir);
   const RunDirectory made(run, a.dir);
@@ -64,18 +79,7 @@ void RunStep(BatchRun& run, const RunArgs& a) {
   }
   IdentifyStep(run, id);
 
-  TableArgs t;
-  t.in = p.identified;
-  t.strain = a.strain;
-  t.db = a.db;
-  t.out = p.excel;
-  ExcelStep(run, t);
-  t.out = p.vj;
-  VjStep(run, t);
-  t.out = p.plain;
-  PlainStep(run, t);
-  t.out = p.set;
-  SetStep(run, t);
+  WriteRunTables(run, p, a.strain, a.db);
 
   WriteRunExtras(run, a, p);
 }

@@ -44,6 +44,10 @@ std::vector<std::string> RunOutputs(const RunArgs& a);
 
 void RunStep(BatchRun& run, const RunArgs& a);
 
+// The four tables of the identified file, under their run names; for run and
+// merge alike.
+void WriteRunTables(BatchRun& run, const RunPaths& p, char strain, const DatabaseArgs& db);
+
 // The outputs that follow the tables (AIRR, clonotypes, report): called by
 // RunStep with the identified file in place.
 void WriteRunExtras(BatchRun& run, const RunArgs& a, const RunPaths& paths);

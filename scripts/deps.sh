@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, if any is missing.
+# Installs the Debian packages the build and the tests need, if any is missing;
+# with package names, those instead (bench/deps.sh gives the benchmarks' peers).
+#   scripts/deps.sh [PACKAGE...]
 set -euo pipefail
 pkgs=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux python3 libcli11-dev nlohmann-json3-dev zlib1g-dev libssl-dev libwfa2-dev
   man-db python3-airr chromium clang-format clang-tidy
   libtbb-dev libisal-dev snakemake)
+[ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

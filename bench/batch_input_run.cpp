@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/cli/input_sources.h"
+#include "bench_input.h"
 #include "platform/text_file.h"
 #include "timing.h"
 
@@ -21,13 +22,6 @@ namespace {
 
 constexpr int kRepeats = 3;
 constexpr int kBases = 300;
-
-uint64_t Next(uint64_t& x) {
-  x ^= x << 13;
-  x ^= x >> 7;
-  x ^= x << 17;
-  return x;
-}
 
 void WriteReads(const std::string& fa, const std::string& fq, long reads) {
   std::FILE* a = std::fopen(fa.c_str(), "w");
@@ -41,7 +35,7 @@ void WriteReads(const std::string& fa, const std::string& fq, long reads) {
   const std::string quality(kBases, 'I');
   for (long r = 0; r < reads; ++r) {
     for (char& b : bases) {
-      b = "ACGT"[Next(x) & 3];
+      b = "ACGT"[bench::NextRandom(x) & 3];
     }
     std::fprintf(a, ">M01234:55:000000000-A1B2C:1:1101:%ld:1333 1:N:0:1\n%s\n", r, bases.c_str());
     std::fprintf(q, "@M01234:55:000000000-A1B2C:1:1101:%ld:1333 1:N:0:1\n%s\n+\n%s\n", r,
@@ -81,10 +75,7 @@ double SizeMb(const std::string& path) {
 
 int main(int argc, char** argv) {
   const long reads = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir =
-      argc > 2 ? argv[2] : std::string(tmp != nullptr ? tmp : "/tmp") + "/norva-bench";
-  ::mkdir(dir.c_str(), 0755);
+  const std::string dir = bench::BenchDir(argc, argv);
   const std::string fa = dir + "/batch_input.fa";
   const std::string fq = dir + "/batch_input.fq";
   WriteReads(fa, fq, reads);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_input.h"
 #include "cleanup/clean_batch.h"
 #include "platform/host_io.h"
 #include "platform/text_file.h"
@@ -33,13 +34,6 @@ constexpr int kMaxLen = 500;
 constexpr const char* kContaminant = "AGATCGGAAGAGC";
 constexpr int kRepeats = 3;
 
-uint64_t Next(uint64_t& x) {
-  x ^= x << 13;
-  x ^= x >> 7;
-  x ^= x << 17;
-  return x;
-}
-
 // Raw reads as a sequencer export leaves them: LF line ends, one sequence
 // line per read, lengths 50..600, an adapter in about one read in twenty.
 void Generate(const std::string& path, int reads) {
@@ -55,13 +49,13 @@ void Generate(const std::string& path, int reads) {
     char head[64];
     std::snprintf(head, sizeof head, ">RUN01-A%07d-B%04d raw read\n", i, i % 10000);
     rec = head;
-    const int len = 50 + static_cast<int>(Next(x) % 551);
+    const int len = 50 + static_cast<int>(bench::NextRandom(x) % 551);
     const std::size_t start = rec.size();
     rec.resize(start + static_cast<std::size_t>(len));
     for (std::size_t p = start; p < rec.size(); ++p) {
-      rec[p] = acgt[Next(x) & 3];
+      rec[p] = acgt[bench::NextRandom(x) & 3];
     }
-    if (Next(x) % 20 == 0 && len > 40) {
+    if (bench::NextRandom(x) % 20 == 0 && len > 40) {
       rec.replace(start + 20, 13, kContaminant);
     }
     rec += '\n';
@@ -97,19 +91,12 @@ void Report(const char* what, double secs, int reads, double against = 0) {
 
 int main(int argc, char** argv) {
   const int reads = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = argc > 2 ? argv[2] : std::string(tmp ? tmp : "/tmp") + "/norva-bench";
-  ::mkdir(dir.c_str(), 0755);
+  const std::string dir = bench::BenchDir(argc, argv);
   const std::string input = dir + "/RAW" + std::to_string(reads) + ".FA";
-  struct stat st {};
-  if (::stat(input.c_str(), &st) != 0) {
-    std::printf("generating %d raw reads in %s\n", reads, input.c_str());
-    Generate(input, reads);
-    ::stat(input.c_str(), &st);
-  }
+  const long long size = bench::CachedReads(input, "raw", reads, Generate);
   std::printf(
       "%d reads, %.0f MB; lengths %d..%d, contaminant %s, strand conversion; best of %d\n\n", reads,
-      st.st_size / 1e6, kMinLen, kMaxLen, kContaminant, kRepeats);
+      size / 1e6, kMinLen, kMaxLen, kContaminant, kRepeats);
   const std::string out = dir + "/CLEAN";
 
   const double cat = Shell("cat '" + input + "' > '" + out + ".cat'");

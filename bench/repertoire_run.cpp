@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_input.h"
 #include "exports/export_batch.h"
 #include "platform/text_file.h"
 #include "repertoire/airr.h"
@@ -33,13 +34,6 @@ namespace rep = norva::repertoire;
 
 constexpr int kRepeats = 3;
 constexpr int kPool = 200000;
-
-uint64_t Next(uint64_t& x) {
-  x ^= x << 13;
-  x ^= x >> 7;
-  x ^= x << 17;
-  return x;
-}
 
 std::string Right4(int v) {
   std::string s = std::to_string(v);
@@ -60,10 +54,10 @@ void Generate(const std::string& path, int reads) {
   std::vector<std::string> pool(kPool);
   for (std::string& j : pool) {
     j = "TGT";
-    const int codons = 8 + static_cast<int>(Next(x) % 8);
+    const int codons = 8 + static_cast<int>(bench::NextRandom(x) % 8);
     for (int c = 0; c < codons; ++c) {
       for (int b = 0; b < 3; ++b) {
-        j += acgt[Next(x) & 3];
+        j += acgt[bench::NextRandom(x) & 3];
       }
     }
     j += "TTT";
@@ -72,26 +66,27 @@ void Generate(const std::string& path, int reads) {
   std::string bases;
   for (int i = 1; i <= reads; ++i) {
     // Skewed: small pool indices far more often.
-    const uint64_t a = Next(x) % kPool;
-    const std::string& junction = pool[static_cast<std::size_t>(a * (Next(x) % kPool) / kPool)];
-    const int lead = 200 + static_cast<int>(Next(x) % 60);
+    const uint64_t a = bench::NextRandom(x) % kPool;
+    const std::string& junction =
+        pool[static_cast<std::size_t>(a * (bench::NextRandom(x) % kPool) / kPool)];
+    const int lead = 200 + static_cast<int>(bench::NextRandom(x) % 60);
     bases.clear();
     for (int p = 0; p < lead; ++p) {
-      bases += acgt[Next(x) & 3];
+      bases += acgt[bench::NextRandom(x) & 3];
     }
     bases += junction;
     for (int p = 0; p < 30; ++p) {
-      bases += acgt[Next(x) & 3];
+      bases += acgt[bench::NextRandom(x) & 3];
     }
-    const uint64_t r = Next(x) % 100;
+    const uint64_t r = bench::NextRandom(x) % 100;
     const char code = r < 60 ? 'P' : r < 80 ? 'O' : r < 85 ? 'T' : 'U';
     const int start = lead + 1;
     const int end = lead + static_cast<int>(junction.size());
     char name[16];
     std::snprintf(name, sizeof name, "SIM%010d", i);
-    rec = std::string(">") + name + " |--------|" + vlabels[Next(x) % 8] + "|" +
-          (Next(x) % 2 ? "10AJ17  " : "24AJ35  ") + "|" + code + "|" + Right4(start) + "|" +
-          Right4(code == 'U' ? 0 : end) + "|";
+    rec = std::string(">") + name + " |--------|" + vlabels[bench::NextRandom(x) % 8] + "|" +
+          (bench::NextRandom(x) % 2 ? "10AJ17  " : "24AJ35  ") + "|" + code + "|" + Right4(start) +
+          "|" + Right4(code == 'U' ? 0 : end) + "|";
     rec += code == 'O' ? "CDR3 out of frame" : code == 'U' ? "Ends of CDR3 not found" : "CAVS";
     rec += "\r\n";
     for (std::size_t p = 0; p < bases.size(); p += 60) {
@@ -132,17 +127,10 @@ void Report(const char* what, double secs, int reads) {
 
 int main(int argc, char** argv) {
   const int reads = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = argc > 2 ? argv[2] : std::string(tmp ? tmp : "/tmp") + "/norva-bench";
-  ::mkdir(dir.c_str(), 0755);
+  const std::string dir = bench::BenchDir(argc, argv);
   const std::string input = dir + "/ANNOT" + std::to_string(reads) + ".FA";
-  struct stat st {};
-  if (::stat(input.c_str(), &st) != 0) {
-    std::printf("generating %d annotated reads in %s\n", reads, input.c_str());
-    Generate(input, reads);
-    ::stat(input.c_str(), &st);
-  }
-  std::printf("%d reads, %.0f MB; best of %d runs each\n\n", reads, st.st_size / 1e6, kRepeats);
+  const long long size = bench::CachedReads(input, "annotated", reads, Generate);
+  std::printf("%d reads, %.0f MB; best of %d runs each\n\n", reads, size / 1e6, kRepeats);
   auto s = std::make_unique<RunState>();
   s->MenuKey = '4';
   const std::string out = dir + "/REP";

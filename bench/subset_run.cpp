@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_input.h"
 #include "exports/export_batch.h"
 #include "platform/text_file.h"
 #include "shell/run_state.h"
@@ -31,13 +32,6 @@ constexpr const char* kHeaderTerm = "AJ17";
 constexpr const char* kDnaTerm = "GGATCC";
 constexpr const char* kDnaQuery = "{GGATCC}";
 constexpr int kRepeats = 3;
-
-uint64_t Next(uint64_t& x) {
-  x ^= x << 13;
-  x ^= x >> 7;
-  x ^= x << 17;
-  return x;
-}
 
 std::string Pad(std::string s, std::size_t n) {
   s.resize(n, ' ');
@@ -64,16 +58,16 @@ void Generate(const std::string& path, int reads) {
   std::string rec;
   std::string bases;
   for (int i = 1; i <= reads; ++i) {
-    const int len = 250 + static_cast<int>(Next(x) % 101);
+    const int len = 250 + static_cast<int>(bench::NextRandom(x) % 101);
     bases.resize(static_cast<std::size_t>(len));
     for (char& b : bases) {
-      b = acgt[Next(x) & 3];
+      b = acgt[bench::NextRandom(x) & 3];
     }
-    const uint64_t r = Next(x) % 100;
+    const uint64_t r = bench::NextRandom(x) % 100;
     const char code = r < 60 ? 'P' : r < 80 ? 'O' : r < 85 ? 'T' : 'U';
-    const int start = len - 90 + static_cast<int>(Next(x) % 20);
+    const int start = len - 90 + static_cast<int>(bench::NextRandom(x) % 20);
     const int end = start + (code == 'O' ? 43 : 44);
-    const int j = 1 + static_cast<int>(Next(x) % 40);
+    const int j = 1 + static_cast<int>(bench::NextRandom(x) % 40);
     std::string jname = std::to_string(j);
     jname.insert(0, 2 - std::min<std::size_t>(2, jname.size()), '0');
     jname.append("AJ").append(std::to_string(j));
@@ -84,8 +78,10 @@ void Generate(const std::string& path, int reads) {
     if (code == 'U' && r % 2 == 0) {
       rec += "No V      |No J    |U|   0|   0|V +/- J not identifed";
     } else {
-      rec += Pad(std::string(vnames[Next(x) % 7]) + subs[Next(x) % 4], 10) + "|" + Pad(jname, 8) +
-             "|" + code + "|" + Right4(start) + "|" + Right4(code == 'U' ? 0 : end) + "|";
+      rec +=
+          Pad(std::string(vnames[bench::NextRandom(x) % 7]) + subs[bench::NextRandom(x) % 4], 10) +
+          "|" + Pad(jname, 8) + "|" + code + "|" + Right4(start) + "|" +
+          Right4(code == 'U' ? 0 : end) + "|";
       rec += code == 'P'   ? "CAVSDYNQGGKLIF"
              : code == 'T' ? "CAVS*YNQGGKLIF"
              : code == 'O' ? "CDR3 out of frame"
@@ -142,18 +138,11 @@ void Report(const char* what, double secs, int reads, double against = 0) {
 
 int main(int argc, char** argv) {
   const int reads = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = argc > 2 ? argv[2] : std::string(tmp ? tmp : "/tmp") + "/norva-bench";
+  const std::string dir = bench::BenchDir(argc, argv);
   g_ours_only = argc > 3 && std::string(argv[3]) == "--ours";
-  ::mkdir(dir.c_str(), 0755);
   const std::string input = dir + "/READS" + std::to_string(reads) + ".FA";
-  struct stat st {};
-  if (::stat(input.c_str(), &st) != 0) {
-    std::printf("generating %d annotated reads in %s\n", reads, input.c_str());
-    Generate(input, reads);
-    ::stat(input.c_str(), &st);
-  }
-  std::printf("%d reads, %.0f MB; best of %d runs each\n\n", reads, st.st_size / 1e6, kRepeats);
+  const long long size = bench::CachedReads(input, "annotated", reads, Generate);
+  std::printf("%d reads, %.0f MB; best of %d runs each\n\n", reads, size / 1e6, kRepeats);
   auto state = std::make_unique<RunState>();
   const std::string out = dir + "/OUT";
 

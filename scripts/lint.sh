@@ -12,5 +12,6 @@ else
 fi
 clang-format --dry-run -Werror "${files[@]}"
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DNORVA_BENCH=OFF >/dev/null
-printf '%s\0' "${files[@]}" | grep -z '^src/.*\.cpp$' |
+# No source among the files is no finding (grep alone would fail the pipe).
+printf '%s\0' "${files[@]}" | { grep -z '^src/.*\.cpp$' || true; } |
   xargs -0 -r -n 8 -P "$(nproc)" clang-tidy -p build-tidy --quiet 2>/dev/null

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "identify/annotated_header.h"
+#include "shell/exact_bases.h"
 #include "shell/fasta.h"
 #include "shell/sequence.h"
 
@@ -46,7 +47,7 @@ void CleanRecord(RunState& s, const CleanOptions& o, const CleanOutputs& out, Cl
   } else if (s.SeqLen > o.MaxLen) {
     WriteFastaRecord(s, 1, s.SeqLen, *out.Long);
     ++c.LongCount;
-  } else if (filter && FindApprox(s, 1, s.SeqLen, o.Contaminant.View(), 0) != 0) {
+  } else if (filter && RecordContains(s, o.Contaminant.View())) {
     WriteFastaRecord(s, 1, s.SeqLen, *out.Contam);
     ++c.ContamCount;
   } else {

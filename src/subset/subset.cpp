@@ -7,9 +7,9 @@
 #include "picker/file_dialogs.h"
 #include "picker/input_choice.h"
 #include "platform/keyboard.h"
+#include "shell/exact_bases.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
-#include "shell/sequence.h"
 #include "subset/subset_batch.h"
 
 namespace norva {
@@ -54,9 +54,7 @@ SubsetQuery SplitQuery(std::string_view Query) {
 
 bool TermMatches(const RunState& s, std::string_view Term, bool Dna) {
   if (Dna) {
-    // With no mismatch allowed a hit lies wholly within the record, and an
-    // empty term is found at 1.
-    return FindApprox(s, 1, s.SeqLen, Term, 0) != 0;
+    return RecordContains(s, Term);
   }
   return !Term.empty() && s.CurHeader.View().find(Term) != std::string_view::npos;
 }

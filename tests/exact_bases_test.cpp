@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/cpu_avx2.h"
 #include "shell/sequence.h"
 
 namespace norva {
@@ -26,7 +27,7 @@ bool PlainContains(std::string_view record, std::string_view term) {
 template <class Check>
 void ForEachScan(Check check) {
   check("portable", &exact_bases::ContainsPortable);
-  if (exact_bases::AvxAvailable()) {
+  if (HasAvx2()) {
     check("avx2", &exact_bases::ContainsAvx2);
   }
   check("chosen", &ContainsBases);

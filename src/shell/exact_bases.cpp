@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "platform/bytes16.h"
+#include "shell/cpu_avx2.h"
 #include "shell/sequence.h"
 
 namespace norva {
@@ -130,19 +131,11 @@ __attribute__((target("avx2"))) bool ContainsAvx2(const uint8_t* bases, std::siz
   return any_whole(from, Passing32(bases + from, t, set, small) & (~0U << (i - from)));
 }
 
-bool AvxAvailable() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
-}
-
 }  // namespace exact_bases
 
 bool ContainsBases(const uint8_t* bases, std::size_t n, std::string_view term) {
-  return exact_bases::AvxAvailable() ? exact_bases::ContainsAvx2(bases, n, term)
-                                     : exact_bases::ContainsPortable(bases, n, term);
+  return HasAvx2() ? exact_bases::ContainsAvx2(bases, n, term)
+                   : exact_bases::ContainsPortable(bases, n, term);
 }
 
 }  // namespace norva

@@ -22,11 +22,10 @@ inline bool RecordContains(const RunState& s, std::string_view term) {
 
 // The two scans ContainsBases chooses between, for the tests that hold one
 // against the other: 16 starts at a time in portable vectors, and 32 at a time
-// with AVX2 (only where AvxAvailable()).
+// with AVX2 (only where HasAvx2()).
 namespace exact_bases {
 bool ContainsPortable(const uint8_t* bases, std::size_t n, std::string_view term);
 bool ContainsAvx2(const uint8_t* bases, std::size_t n, std::string_view term);
-bool AvxAvailable();
 }  // namespace exact_bases
 
 }  // namespace norva

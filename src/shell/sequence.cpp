@@ -5,27 +5,11 @@
 #include <cstring>
 
 #include "platform/bytes16.h"
+#include "shell/reverse_complement.h"
 
 namespace norva {
 
 namespace {
-
-// A, C, G and T to their partners; every other byte stays as it is.
-constexpr std::array<uint8_t, 256> kComplement = [] {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) {
-    t[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
-  }
-  t['A'] = 'T';
-  t['T'] = 'A';
-  t['C'] = 'G';
-  t['G'] = 'C';
-  t['a'] = 't';
-  t['t'] = 'a';
-  t['c'] = 'g';
-  t['g'] = 'c';
-  return t;
-}();
 
 // FoldCase as a table, for the inner loops.
 constexpr std::array<uint8_t, 256> kFold = [] {
@@ -91,40 +75,7 @@ bool SameBases(const uint8_t* a, const uint8_t* b, std::size_t n) {
 }
 
 void ReverseComplement(RunState& s) {
-  uint8_t* lo = s.SeqBuf.data() + 1;
-  uint8_t* hi = s.SeqBuf.data() + s.SeqLen;
-  // Sixteen bases from each end at a time, swapped, reversed and complemented:
-  // A and T differ by 0x15 and C and G by 0x04 in either case.
-  const auto turn = [](Bytes16 b) {
-    const Bytes16 f = b | 0x20;
-    const Bytes16 at = (f == 'a') | (f == 't');
-    const Bytes16 cg = (f == 'c') | (f == 'g');
-    const Bytes16 c = b ^ ((at & 0x15) | (cg & 0x04));
-    // Reversed as eight 16-bit lanes, then the two bytes of each: word
-    // shuffles and shifts, which SSE2 has (it has no byte shuffle).
-    using Lanes = uint16_t __attribute__((vector_size(16)));
-    Lanes w = reinterpret_cast<Lanes>(c);
-    w = __builtin_shufflevector(w, w, 7, 6, 5, 4, 3, 2, 1, 0);
-    w = (w << 8) | (w >> 8);
-    return reinterpret_cast<Bytes16>(w);
-  };
-  for (; hi - lo + 1 >= 2 * kBlock; lo += kBlock, hi -= kBlock) {
-    const Bytes16 front = LoadBytes16(lo);
-    const Bytes16 back = LoadBytes16(hi - (kBlock - 1));
-    const Bytes16 new_front = turn(back);
-    const Bytes16 new_back = turn(front);
-    std::memcpy(lo, &new_front, sizeof new_front);
-    std::memcpy(hi - (kBlock - 1), &new_back, sizeof new_back);
-  }
-  // The middle, fewer than 32 bases, through the table.
-  for (; lo < hi; ++lo, --hi) {
-    const uint8_t a = kComplement[*lo];
-    *lo = kComplement[*hi];
-    *hi = a;
-  }
-  if (lo == hi) {
-    *lo = kComplement[*lo];
-  }
+  ReverseComplementBases(s.SeqBuf.data() + 1, static_cast<std::size_t>(s.SeqLen));
 }
 
 int32_t FindApproxIn(const uint8_t* seq, int32_t len, int32_t From, int32_t Till,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,65 @@ TEST(ExcelTable, OnlyTheFieldsThatNeedQuotesGetThem) {
   EXPECT_EQ(Table(comma_head + "\r\nACGT\r\n", "129").substr(kTitle.size()),
             "1,RUN01,SEQ00001 ,\"C5,BL/6 \",129,TRAV09,S1,TRAJ17  ,1-Prod,CAV,ACG,   1-   3,"
             "ACGT\r\n");
+}
+
+// Rows of every kind the header fields can make (short headers, No V and No
+// J, each function code, start and end fields that read as written and ones
+// that do not, quote-worthy bytes in the header, the strain and the
+// sequence, spans past the record): the table's rows are the field-by-field
+// rows byte for byte, whichever way each was written.
+TEST(ExcelTable, RowsSameAsWrittenFieldByField) {
+  std::mt19937 rng(4);
+  const auto pick = [&](std::initializer_list<const char*> from) {
+    return std::string(from.begin()[rng() % from.size()]);
+  };
+  const auto bases = [&](std::size_t n, bool odd) {
+    std::string b(n, 'A');
+    for (char& c : b) {
+      c = odd && rng() % 40 == 0 ? pick({",", "\"", "\r", "n"})[0] : "ACGTacgtN"[rng() % 9];
+    }
+    return b;
+  };
+  auto s = std::make_unique<RunState>();
+  int common = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string number[2] = {
+        pick({" 243", "   0", "   1", "  40", "9999", " 999", "0243", "    ", "  0 ", " -12",
+              "-999", "12ab", " 2 4", "  60"}),
+        pick({" 287", "   0", "  50", " 100", "9999", "   7", "  08", "  5 ", "-  1", " 1,2"})};
+    std::string head =
+        Annot(pick({"SIMUL00000001", "RUN01SEQ00001", "R,N1 SEQ\"0001"}),
+              pick({"--------", "C57BL/6 ", "a,b     "}),
+              pick({"22AV11    ", "No V      ", "12AV06-5  ", "09AV09S1  ", "21AV10    ",
+                    "No Vx     ", "03AV0 S   "}),
+              pick({"36AJ53  ", "No J    ", "02AJ05  ", "No j    "}),
+              pick({"P", "T", "O", "U", "-", "x"})[0], number[0] + "|" + number[1],
+              pick({"CVVGGEGGSNYKLTF", "", "CDR3 out of frame", "V +/- J not identifed", "C,V",
+                    "C\"V", "CAVS 23 letters long!"}));
+    if (rng() % 8 == 0) {
+      head.resize(rng() % head.size());
+    }
+    const std::string seq = bases(rng() % 320, rng() % 4 == 0);
+    // The longest is more than the row's fields could ever take beside it.
+    const std::string strain =
+        rng() % 50 == 0
+            ? std::string(300, 'S')
+            : pick({"Unknown", "", "129", "B6,x", "a\"b",
+                    "a strain name of more than sixty-four characters, longer than any field"});
+    s->SeqBuf.Reset(s->SeqLen);
+    s->SeqBuf.Put(1, seq.data(), static_cast<int32_t>(seq.size()));
+    s->SeqLen = static_cast<int32_t>(seq.size());
+    s->CurHeader = head;
+    OutputFile table;
+    OutputFile by_field;
+    table.AttachMemory("TABLE");
+    by_field.AttachMemory("BYFIELD");
+    WriteExcelRowFields(*s, strain, table);
+    excel_row::WriteAnyRow(*s, strain, by_field);
+    ASSERT_EQ(table.Held(), by_field.Held()) << head << " / " << strain << " / " << seq;
+    common += table.Held().find('"') == std::string_view::npos && head.size() >= 57;
+  }
+  EXPECT_GT(common, 500);
 }
 
 TEST(ExcelTable, InputWithNoHeaderGivesTheTitleLineOnly) {

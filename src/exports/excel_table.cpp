@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "exports/csv_quotes.h"
 #include "exports/export_batch.h"
 #include "exports/export_common.h"
 #include "identify/annotated_header.h"
 #include "picker/input_choice.h"
-#include "platform/bytes16.h"
 #include "reference/run_settings.h"
 #include "shell/fasta.h"
 #include "shell/prompts.h"
@@ -25,25 +25,6 @@ constexpr std::string_view kVPrefix = "TR";
 constexpr std::string_view kNotFound = " ?? ";
 constexpr std::string_view kUnknownSub = "Unk";
 constexpr int32_t kProgressStep = 1000;
-
-bool IsQuoteWorthy(char c) {
-  return c == ',' || c == '"' || c == '\r' || c == '\n';
-}
-
-// A field needs quotes only when it holds a comma, a quote or a line end;
-// every other field is written exactly as it stands. The sequence is the long
-// field, so it is looked at 16 bytes at a time.
-bool NeedsQuotes(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  for (; end - p >= 16; p += 16) {
-    const Bytes16 b = LoadBytes16(p);
-    if (AnySet((b == ',') | (b == '"') | (b == '\r') | (b == '\n'))) {
-      return true;
-    }
-  }
-  return std::any_of(p, end, IsQuoteWorthy);
-}
 
 void WriteQuotedPart(OutputFile& out, std::string_view text) {
   for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
@@ -128,16 +109,14 @@ std::string_view VsubText(std::string_view sub) {
   return sub;
 }
 
-void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out) {
-  exports::WriteDecimal(out, RowNumber);
-  WriteExcelRowFields(s, Strain, out);
-}
+namespace {
 
-void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out) {
+// Any row, field by field; only the fields cut from a header or a sequence
+// that may need quotes are looked at again.
+void WriteRowByField(const RunState& s, std::string_view Strain, bool plain_header,
+                     bool plain_sequence, OutputFile& out) {
   const std::string_view H = s.CurHeader.View();
   const std::string_view sequence = Bases(s, 1, s.SeqLen);
-  const bool plain_header = !NeedsQuotes(H);
-  const bool plain_sequence = !NeedsQuotes(sequence);
   out.Write(',');
   WriteKnownField(out, plain_header, h::Field(H, h::kExperimentPos, h::kExperimentWidth));
   out.Write(',');
@@ -184,6 +163,138 @@ void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile&
   WriteKnownField(out, plain_sequence, sequence);
   out.WriteLn();
 }
+
+// A start or end field as FormatNumberField writes a number from 0 to 9999
+// ("   0", " 243"): its value; -1 for any other text.
+int32_t WrittenNumber(const char* f) {
+  int i = 0;
+  while (i < h::kNumberWidth - 1 && f[i] == ' ') {
+    ++i;
+  }
+  if (f[i] == '0') {
+    return i == h::kNumberWidth - 1 ? 0 : -1;
+  }
+  int32_t value = 0;
+  for (; i < h::kNumberWidth; ++i) {
+    if (f[i] < '0' || f[i] > '9') {
+      return -1;
+    }
+    value = value * 10 + (f[i] - '0');
+  }
+  return value;
+}
+
+constexpr std::size_t kStrainMax = 64;
+constexpr std::size_t kRowHeadMax = 256;  // the fields before the CDR3 DNA, strain at most 64
+
+// Appends n bytes at p; n is a constant where the field has a fixed width, so
+// the copy is a few moves.
+char* Put(char* p, const char* from, std::size_t n) {
+  std::memcpy(p, from, n);
+  return p + n;
+}
+char* Put(char* p, std::string_view text) {
+  return text.empty() ? p : Put(p, text.data(), text.size());  // an empty view may hold no data
+}
+
+char* PutBaseNumber(char* p, int32_t pos, const char* field) {
+  return pos == 0 ? Put(p, kNotFound) : Put(p, field, h::kNumberWidth);
+}
+
+// The usual row: a header of the whole layout whose start and end read as
+// they are written, and no field that needs quotes. Its fields are put
+// together in place and written in five pieces; false, with nothing written,
+// for any other row.
+bool WriteCommonRow(const RunState& s, std::string_view Strain, std::string_view H,
+                    std::string_view sequence, OutputFile& out) {
+  if (H.size() < static_cast<std::size_t>(h::kLayoutLength) || Strain.size() > kStrainMax) {
+    return false;
+  }
+  const char* f = H.data() - 1;  // f[pos] is the header's column pos
+  const int32_t start = WrittenNumber(f + h::kCdr3StartPos);
+  const int32_t end = WrittenNumber(f + h::kCdr3EndPos);
+  if (start < 0 || end < 0 || NeedsQuotes(Strain)) {
+    return false;
+  }
+  char row[kRowHeadMax];
+  char* p = row;
+  *p++ = ',';
+  p = Put(p, f + h::kExperimentPos, h::kExperimentWidth);
+  *p++ = ',';
+  p = Put(p, f + h::kSequenceNamePos, h::kSequenceNameWidth);
+  *p++ = ',';
+  p = Put(p, f + h::kOriginPos, h::kOriginWidth);
+  *p++ = ',';
+  p = Put(p, Strain);
+  *p++ = ',';
+  if (std::memcmp(f + h::kVFieldPos, h::kNoV.data(), h::kNoGeneWidth) == 0) {
+    p = Put(p, h::kNoV);
+    *p++ = ',';
+  } else {
+    p = Put(p, kVPrefix);
+    p = Put(p, f + h::kVFamilyPos, h::kVFamilyWidth);
+    *p++ = ',';
+    p = Put(p, VsubText(std::string_view(f + h::kVSubfamilyPos, h::kVSubfamilyWidth)));
+  }
+  *p++ = ',';
+  if (std::memcmp(f + h::kJFieldPos, h::kNoJ.data(), h::kNoGeneWidth) == 0) {
+    p = Put(p, h::kNoJ);
+  } else {
+    p = Put(p, kVPrefix);
+    p = Put(p, f + h::kJGenePos, h::kJGeneWidth);
+  }
+  *p++ = ',';
+  const char code = f[h::kFunctionPos];
+  p = Put(p, FunctionName(code));
+  *p++ = ',';
+  const bool in_frame = code == h::kProductive || code == h::kStopCodon;
+  if (in_frame) {
+    p = Put(p, H.substr(h::kResultPos - 1));
+  }
+  *p++ = ',';
+  out.Write(std::string_view(row, static_cast<std::size_t>(p - row)));
+  if ((in_frame || code == h::kOutOfFrame) && start <= end) {
+    out.Write(Bases(s, start, end));
+  }
+  p = row;
+  *p++ = ',';
+  p = PutBaseNumber(p, start, f + h::kCdr3StartPos);
+  *p++ = '-';
+  p = PutBaseNumber(p, end, f + h::kCdr3EndPos);
+  *p++ = ',';
+  out.Write(std::string_view(row, static_cast<std::size_t>(p - row)));
+  out.Write(sequence);
+  out.Write(std::string_view("\r\n", 2));
+  return true;
+}
+
+}  // namespace
+
+void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out) {
+  exports::WriteDecimal(out, RowNumber);
+  WriteExcelRowFields(s, Strain, out);
+}
+
+void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out) {
+  const std::string_view H = s.CurHeader.View();
+  const std::string_view sequence = Bases(s, 1, s.SeqLen);
+  const bool plain_header = !NeedsQuotes(H);
+  const bool plain_sequence = !NeedsQuotes(sequence);
+  if (plain_header && plain_sequence && WriteCommonRow(s, Strain, H, sequence, out)) {
+    return;
+  }
+  WriteRowByField(s, Strain, plain_header, plain_sequence, out);
+}
+
+namespace excel_row {
+
+void WriteAnyRow(const RunState& s, std::string_view Strain, OutputFile& out) {
+  const std::string_view H = s.CurHeader.View();
+  const std::string_view sequence = Bases(s, 1, s.SeqLen);
+  WriteRowByField(s, Strain, !NeedsQuotes(H), !NeedsQuotes(sequence), out);
+}
+
+}  // namespace excel_row
 
 void WriteExcelTitle(OutputFile& out) {
   out.WriteLn(kExcelTitle);

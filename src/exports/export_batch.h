@@ -33,6 +33,11 @@ void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain
 // The same row from the "," after its number on.
 void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out);
 void WriteExcelTitle(OutputFile& out);
+namespace excel_row {
+// WriteExcelRowFields' bytes, field by field for any row: what the quicker
+// way it takes for the usual rows is held to.
+void WriteAnyRow(const RunState& s, std::string_view Strain, OutputFile& out);
+}  // namespace excel_row
 // The Vsub column for a V field's subfamily characters (H[32..35]).
 std::string_view VsubText(std::string_view sub);
 

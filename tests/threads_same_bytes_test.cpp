@@ -105,8 +105,9 @@ struct Case {
 
 // Each command runs once per thread count in a directory of its own, on the
 // same inputs; every output and the end counts must match the one-thread run.
+// `shape` sets the batches: records per batch, bytes of a plain file per batch.
 void ExpectSameAcrossThreads(const Case& c, const std::string& raw, const std::string& identified,
-                             const std::string& batch) {
+                             const std::vector<std::string>& shape) {
   SCOPED_TRACE(c.name);
   std::vector<std::string> first;
   std::string first_err;
@@ -116,7 +117,8 @@ void ExpectSameAcrossThreads(const Case& c, const std::string& raw, const std::s
     dir.Write("IN.FA", raw);
     dir.Write("ID.FA", identified);
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--threads", threads, "--batch-records", batch});
+    args.insert(args.end(), {"--threads", threads});
+    args.insert(args.end(), shape.begin(), shape.end());
     const BatchResult r = RunNorva(args, dir.Path());
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<std::string> got;
@@ -170,11 +172,16 @@ TEST(ThreadsSameBytes, EveryThreadedCommandAtOneTwoAndSevenThreads) {
         "R/report.html", "R/report.json"}},
   };
   // 1003 records: batches of 4 leave 3 over, batches of 64 leave 43; the
-  // usual size holds them all in one.
-  for (const char* batch : {"4", "64", "0"}) {
-    SCOPED_TRACE(std::string("batch ") + batch);
+  // usual size holds them all in one. Ranges of 300 bytes cut most records
+  // and hold no record start where one is longer; 4096 bytes hold several.
+  const std::vector<std::vector<std::string>> shapes = {
+      {"--batch-records", "4", "--batch-bytes", "300"},
+      {"--batch-records", "64", "--batch-bytes", "4096"},
+      {"--batch-records", "0"}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape[1]);
     for (const Case& c : cases) {
-      ExpectSameAcrossThreads(c, raw, identified, batch);
+      ExpectSameAcrossThreads(c, raw, identified, shape);
     }
   }
 }
@@ -250,7 +257,7 @@ TEST(ThreadsSameBytes, AlignmentAndBothOnASyntheticGermline) {
   for (const char* batch : {"4", "64", "0"}) {
     SCOPED_TRACE(std::string("batch ") + batch);
     for (const Case& c : cases) {
-      ExpectSameAcrossThreads(c, raw, clean, batch);
+      ExpectSameAcrossThreads(c, raw, clean, {"--batch-records", batch});
     }
   }
   // The rows are the aligner's own, each named as its record was, in order.
@@ -310,29 +317,78 @@ TEST(ThreadsSameBytes, AlignmentAndBothOnTheRealGermline) {
        {"R/identified.fa", "R/airr.tsv", "R/clones.tsv", "R/vj.txt", "R/report.json"}},
   };
   for (const Case& c : cases) {
-    ExpectSameAcrossThreads(c, reads, reads, "64");
+    ExpectSameAcrossThreads(c, reads, reads, {"--batch-records", "64"});
   }
 }
 
-// Lines after a Ctrl-Z are not read, whichever thread would have read them.
+// Lines after a Ctrl-Z are not read, whichever thread would have read them:
+// the input is the one cut at the Ctrl-Z, whether it falls in a record's
+// bases or just before a header, in a batch or in a range after the first.
 TEST(ThreadsSameBytes, CtrlZEndsTheInputInEveryBatch) {
-  std::string raw = RawInput();
-  const std::size_t mid = raw.find(">", raw.size() / 2);
-  raw.insert(mid + 30, "\x1a");
-  for (const char* threads : {"1", "7"}) {
-    ScratchDir dir;
-    dir.Write("IN.FA", raw);
-    ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "C.FA", "--threads", threads, "--batch-records",
-                        "3", "-q"},
-                       dir.Path())
-                  .code,
-              0);
-    const std::string clean = dir.Read("C.FA");
+  const std::string raw = RawInput();
+  const std::size_t header = raw.find(">", raw.size() / 2);
+  const std::vector<std::vector<std::string>> shapes = {
+      {"--threads", "1"},
+      {"--threads", "7", "--batch-records", "3"},
+      {"--threads", "7", "--batch-bytes", "200"},
+      {"--threads", "2", "--batch-bytes", "5000"}};
+  for (const std::size_t at : {header + 30, header, std::size_t{900}}) {
+    std::string cut = raw;
+    cut.insert(at, "\x1a");
     ScratchDir whole;
-    whole.Write("IN.FA", raw.substr(0, mid + 30));
+    whole.Write("IN.FA", raw.substr(0, at));
     ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "C.FA", "--threads", "1", "-q"}, whole.Path()).code,
               0);
-    EXPECT_EQ(clean, whole.Read("C.FA")) << threads;
+    for (const auto& shape : shapes) {
+      SCOPED_TRACE(testing::Message() << "Ctrl-Z at " << at << ", " << shape.back());
+      ScratchDir dir;
+      dir.Write("IN.FA", cut);
+      std::vector<std::string> args = {"clean", "IN.FA", "-o", "C.FA", "-q"};
+      args.insert(args.end(), shape.begin(), shape.end());
+      ASSERT_EQ(RunNorva(args, dir.Path()).code, 0);
+      EXPECT_EQ(dir.Read("C.FA"), whole.Read("C.FA"));
+    }
+  }
+}
+
+// Small inputs read by the workers in ranges from one byte to more than a
+// record, so that a range edge falls at every byte: before and after a line
+// end, on a ">", inside a CR LF, in a record longer than many ranges.
+TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
+  const std::string bases = "CAGCTGGAGACTCAGTGGTTCTCGCCATGAAACACAACAAGCTTGG";
+  std::string body = "; lines before\r\n>r1 one\r\n" + bases + "\r\n" + bases + "\r\n";
+  body += ">r2 header only\n>r3 LF\n" + bases + "\n\n" + bases.substr(0, 20) + ">in bases\n";
+  body += ">r4 CR\r" + bases + "\r>r5 long\n";
+  for (int i = 0; i < 14; ++i) {
+    body += bases + (i % 2 == 0 ? "\n" : "\r\n");
+  }
+  body += ">r6 " + std::string(100, 'h') + "\r\n" + bases + bases + bases;
+  struct Input {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Input> inputs = {
+      {"a byte-order mark, then a header",
+       "\xEF\xBB\xBF" + body.substr(body.find('>')) + "\r\n>r7\r\n" + bases},
+      {"a header-only last record without its line end", body + "\n>last"},
+      {"a Ctrl-Z in a later record", body + "\r\n>r7\r\nACGT\x1a\r\n>r8\r\n" + bases},
+      {"nothing but lines before a Ctrl-Z", "; none\r\nACGT\x1a\r\n>r1\r\n" + bases},
+  };
+  const std::vector<Case> cases = {
+      {"clean",
+       {"clean", "IN.FA", "-o", "C.FA", "--min", "30", "--max", "300"},
+       {"C.FA", "ShortSeq.fa", "LongSeq.fa"}},
+      {"identify", {"identify", "IN.FA", "-o", "I.FA"}, {"I.FA"}},
+      {"excel", {"excel", "IN.FA", "-o", "E.TXT"}, {"E.TXT"}},
+  };
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    for (const char* range : {"1", "2", "3", "7", "64", "500"}) {
+      SCOPED_TRACE(std::string("range ") + range);
+      for (const Case& c : cases) {
+        ExpectSameAcrossThreads(c, in.text, in.text, {"--batch-bytes", range});
+      }
+    }
   }
 }
 
@@ -408,7 +464,7 @@ TEST(ThreadsSameBytes, ARefusedRecordIsNamedByItsPlaceInTheInput) {
   dir.Write("C.FA", clean);
   for (const char* threads : {"1", "7"}) {
     r.push_back(RunNorva({"identify", "C.FA", "-o", "I.FA", "--airr", "A.TSV", "--threads", threads,
-                          "--batch-records", "4", "-q"},
+                          "--batch-records", "4", "--batch-bytes", "1000", "-q"},
                          dir.Path()));
     EXPECT_EQ(dir.List(), "C.FA") << threads;
   }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/cli/host_paths.h"
 #include "app/cli/input_sources.h"
 #include "app/cli/sha256.h"
@@ -54,10 +56,12 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
       ::close(fd);
       RaiseIoError(kErrAccessDenied, dos, host);
     }
-    if (S_ISREG(st.st_mode)) {
+    regular_ = S_ISREG(st.st_mode);
+    if (regular_) {
       size_ = static_cast<uint64_t>(st.st_size);
     }
   }
+  fd_ = fd;
   std::unique_ptr<ByteSource> source =
       DecodeInput(HostStream(fd, stats_), shown_, compression_, format_);
   file.Open(std::move(source), dos, host);
@@ -65,6 +69,16 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
 
 uint64_t BatchInput::BytesRead() const {
   return stats_->bytes;
+}
+
+int BatchInput::PlainFd() const {
+  const bool plain =
+      regular_ && !IsStdin() && !stats_->hash && compression_ == "none" && format_ == "fasta";
+  return plain ? fd_ : -1;
+}
+
+void BatchInput::ReadTo(uint64_t offset) {
+  stats_->bytes = std::max(stats_->bytes, offset);
 }
 
 std::string BatchInput::Sha256() const {

@@ -41,6 +41,13 @@ class BatchInput {
   // SHA-256 of every byte taken, once the input has been read; "" when not
   // asked for.
   std::string Sha256() const;
+  // The descriptor of a plain FASTA file, as the input's reader has it, for
+  // workers that read ranges of it themselves; -1 for standard input, a
+  // pipe, gzip, FASTQ, or with the digest asked for, which must see every
+  // byte in order.
+  int PlainFd() const;
+  // How far such workers have read, in input order.
+  void ReadTo(uint64_t offset);
   const std::string& Compression() const { return compression_; }
   const std::string& Format() const { return format_; }
 
@@ -48,6 +55,8 @@ class BatchInput {
   std::string path_;
   std::string shown_;
   uint64_t size_ = 0;
+  int fd_ = -1;  // owned by the reader's source
+  bool regular_ = false;
   std::string compression_ = "none";
   std::string format_ = "fasta";
   std::shared_ptr<RawStats> stats_;  // shared with the bottom of the source stack

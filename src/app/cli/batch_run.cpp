@@ -33,6 +33,19 @@ int32_t BatchRun::Batch() const {
   return common_.batch > 0 ? common_.batch : kBatchRecords;
 }
 
+PipelineShape BatchRun::Shape(BatchInput& in) const {
+  PipelineShape shape;
+  shape.threads = Threads();
+  shape.batch = Batch();
+  if (common_.range > 0) {
+    shape.range = static_cast<std::size_t>(common_.range);
+  }
+  shape.plain.fd = in.PlainFd();
+  shape.plain.size = in.Size();
+  shape.plain.read_to = [&in](uint64_t offset) { in.ReadTo(offset); };
+  return shape;
+}
+
 void BatchRun::Say(std::string_view line) const {
   if (!common_.quiet) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

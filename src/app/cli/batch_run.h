@@ -15,12 +15,15 @@
 
 namespace norva::cli {
 
+struct PipelineShape;
+
 // Options every command takes.
 struct CommonArgs {
   bool quiet = false;
   std::string report;  // --report FILE.json; empty for none
   int threads = 0;     // --threads N; 0: every core
   int32_t batch = 0;   // records per batch between threads; 0: the usual size
+  int64_t range = 0;   // bytes of a plain file per batch; 0: the usual size
 };
 
 class BatchRun {
@@ -36,6 +39,9 @@ class BatchRun {
   // The threads a record loop runs on; 1 is the one-thread loop itself.
   int Threads() const;
   int32_t Batch() const;
+  // How a record loop over `in` is spread: threads, batch, and `in` as a
+  // plain file the workers may read themselves.
+  PipelineShape Shape(BatchInput& in) const;
 
   // A progress bar over `in` for the step called `label`.
   std::unique_ptr<ProgressBar> Progress(std::string_view label, const BatchInput& in) const;

@@ -76,9 +76,9 @@ void CleanStep(BatchRun& run, const CleanArgs& a) {
 
   auto bar = run.Progress("clean", in);
   const CleanProgress progress = [&](int32_t total) { bar->Update(total); };
-  const CleanCounts c = run.Threads() == 1 ? CleanUpSequencesBatch(s, o, s.InFile, out, progress)
-                                           : CleanParallel(s, o, s.InFile, out,
-                                                           {run.Threads(), run.Batch()}, progress);
+  const CleanCounts c = run.Threads() == 1
+                            ? CleanUpSequencesBatch(s, o, s.InFile, out, progress)
+                            : CleanParallel(s, o, s.InFile, out, run.Shape(in), progress);
   bar->Clear();
   s.InFile.Close();
   // Put in place together, as the dialog does: a failure leaves none of them.

@@ -155,6 +155,7 @@ void AddThreadOptions(CLI::App* sub, CommonArgs& common) {
       ->type_name("N");
   // Tests make batches small to have many of them in a small input.
   sub->add_option("--batch-records", common.batch)->group("");
+  sub->add_option("--batch-bytes", common.range)->group("");
 }
 
 void AddCleanOptions(CLI::App* sub, CleanArgs& c, Args& a) {
@@ -442,6 +443,9 @@ int Run(int argc, char** argv, const Command*& chosen) {
   }
   if (a.common.batch < 0) {
     Refuse("--batch-records " + std::to_string(a.common.batch) + ": at least 1");
+  }
+  if (a.common.range < 0) {
+    Refuse("--batch-bytes " + std::to_string(a.common.range) + ": at least 1");
   }
 
   RunReport report(argc, argv);

@@ -166,8 +166,8 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
     OutputFile* const rows = a.airr.empty() ? nullptr : &airr;
     if (has_header && run.Threads() > 1) {
       const align::AlignedReference ref(germline, s, a.method);
-      IdentifyAlignedParallel(s, s.InFile, s.OutFile, rows, ref, counts,
-                              {run.Threads(), run.Batch()}, progress, [&] { return names.Next(); });
+      IdentifyAlignedParallel(s, s.InFile, s.OutFile, rows, ref, counts, run.Shape(in), progress,
+                              [&] { return names.Next(); });
       c = counts.header;
     } else if (has_header) {
       align::IdentifyByAlignment(s, s.InFile, s.OutFile, rows, a.method, germline, counts, progress,
@@ -177,7 +177,7 @@ void IdentifyStep(BatchRun& run, const IdentifyArgs& a) {
       align::WriteAlignedAirrTitle(airr, a.method, germline, s);
     }
   } else if (run.Threads() > 1 && (has_header || !a.airr.empty())) {
-    IdentifyParallel(s, s.InFile, s.OutFile, c, {run.Threads(), run.Batch()}, progress, &genes,
+    IdentifyParallel(s, s.InFile, s.OutFile, c, run.Shape(in), progress, &genes,
                      a.airr.empty() ? nullptr : &airr);
   } else if (!a.airr.empty()) {
     IdentifyRecordsWithAirr(s, s.InFile, s.OutFile, c, progress, genes, airr);

@@ -2,11 +2,14 @@
 
 #include <oneapi/tbb/info.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "platform/byte_source.h"
+#include "platform/io_error.h"
 
 namespace norva::cli {
 
@@ -17,6 +20,9 @@ constexpr std::size_t kReadBlock = 128 * 1024;
 // the part of a record read past its end is copied into the next block.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr char kCtrlZ = 26;
+// Read with a range, so that the end of its last record is usually in hand.
+constexpr std::size_t kRangeTail = 16 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A block's bytes, read in place.
 class ViewSource final : public ByteSource {
@@ -181,13 +187,120 @@ bool BlockCutter::Next(RecordBlock& block) {
   return true;
 }
 
-void ReadBlock(RecordBlock& block, std::string_view name, InputFile& reader, RunState& s,
-               const std::function<void()>& record) {
+void OpenBlock(const RecordBlock& block, const InputFile& in, InputFile& reader) {
+  reader.Open(std::make_unique<ViewSource>(block.bytes.View().substr(block.begin)), in.Name(),
+              in.HostPath());
+}
+
+namespace {
+
+// Reads `n` bytes at `at` onto the end of `bytes`; fewer only at the end of
+// the file.
+void ReadAt(const PlainFile& file, uint64_t at, std::size_t n, ByteBuffer& bytes,
+            const InputFile& in) {
+  const std::size_t had = bytes.Size();
+  bytes.Resize(had + n);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r =
+        ::pread(file.fd, bytes.Data() + had + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) {
+      continue;
+    }
+    if (r < 0) {
+      RaiseIoError(kErrReadFault, in.Name(), in.HostPath());
+    }
+    if (r == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  bytes.Resize(had + got);
+}
+
+// The first record start in bytes[from, to): a ">" at `line_start` or after a
+// line end; `to` when none.
+std::size_t FindRecordStart(std::string_view bytes, std::size_t from, std::size_t to,
+                            std::size_t line_start) {
+  while (from < to) {
+    const void* hit = std::memchr(bytes.data() + from, '>', to - from);
+    if (hit == nullptr) {
+      return to;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (at == line_start || (at > 0 && IsLineEnd(bytes[at - 1]))) {
+      return at;
+    }
+    from = at + 1;
+  }
+  return to;
+}
+
+std::size_t FindCtrlZ(std::string_view bytes, std::size_t from, std::size_t to) {
+  const void* hit = std::memchr(bytes.data() + from, kCtrlZ, to - from);
+  return hit == nullptr ? to
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+
+}  // namespace
+
+void FindTextStart(PlainFile& file, const InputFile& in) {
+  ByteBuffer head;
+  ReadAt(file, 0, kByteOrderMark.size(), head, in);
+  file.start = head.View() == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
+
+void ReadRange(RecordBlock& block, const PlainFile& file, const InputFile& in) {
+  block.records = 0;
+  block.marks.clear();
+  block.error = nullptr;
+  block.refused = -1;
+  block.ends = false;
+  block.begin = 0;
+  block.bytes.Resize(0);
   try {
-    reader.Open(std::make_unique<ViewSource>(block.bytes.View()), name);
-    PrimeFastaInput(s, reader);
-    while (ReadFastaRecord(s, reader)) {
-      record();
+    // The byte before the range tells whether its first byte opens a line.
+    const uint64_t at = block.from > 0 ? block.from - 1 : 0;
+    const std::size_t own = static_cast<std::size_t>(block.till - at);
+    // Small ranges (in tests) read small tails, and grow them as a large one would.
+    ReadAt(file, at, own + std::min(own, kRangeTail), block.bytes, in);
+    std::string_view bytes = block.bytes.View();
+    const std::size_t line_start =
+        file.start >= at ? static_cast<std::size_t>(file.start - at) : std::string_view::npos;
+    const std::size_t open = block.from > 0 ? 1 : 0;
+    std::size_t stop = std::min(own, bytes.size());
+    const std::size_t z = FindCtrlZ(bytes, open, stop);
+    if (z < stop) {
+      block.ends = true;
+      stop = z;
+    }
+    const std::size_t first = FindRecordStart(bytes, open, stop, line_start);
+    if (first == stop) {
+      block.bytes.Resize(0);
+      return;
+    }
+    block.begin = first;
+    if (block.ends) {
+      block.bytes.Resize(stop);
+      return;
+    }
+    // The last record runs on to the next record start, a Ctrl-Z, or the
+    // end of the file.
+    std::size_t scan = stop;
+    for (;;) {
+      bytes = block.bytes.View();
+      const std::size_t end = FindCtrlZ(bytes, scan, bytes.size());
+      const std::size_t next = FindRecordStart(bytes, scan, end, line_start);
+      if (next < bytes.size()) {
+        block.bytes.Resize(next);
+        return;
+      }
+      const std::size_t had = bytes.size();
+      scan = had;
+      ReadAt(file, at + had, had, block.bytes, in);
+      if (block.bytes.Size() == had) {
+        return;
+      }
     }
   } catch (...) {
     block.error = std::current_exception();

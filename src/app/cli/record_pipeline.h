@@ -1,20 +1,23 @@
 #pragma once
 // Records in batches across threads. One thread reads (and decodes) the
-// input and cuts it into blocks of whole records; workers read the records
-// of a block, each with a record state and a reader of its own, and write
-// into memory; one thread writes the blocks' outputs in input order, so no
-// byte of any output depends on the number of threads.
+// input and cuts it into blocks of whole records, or, for a plain file, only
+// hands out byte ranges that the workers read themselves; workers read the
+// records of a block, each with a record state and a reader of its own, and
+// write into memory; one thread writes the blocks' outputs in input order, so
+// no byte of any output depends on the number of threads.
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ namespace norva::cli {
 // Enough records that handing a batch between threads costs nothing beside
 // them, few enough that the batches in flight stay a few MiB.
 constexpr int32_t kBatchRecords = 4096;
+// A plain file's range per block: the same few MiB in flight at 15 threads.
+constexpr std::size_t kRangeBytes = 256 * 1024;
 // The most outputs one operation writes per record (the clean-up's five).
 constexpr std::size_t kMaxStreams = 5;
 constexpr int64_t kProgressStep = 1000;
@@ -65,7 +70,13 @@ class ByteBuffer {
 // worker wrote for them.
 struct RecordBlock {
   ByteBuffer bytes;
+  std::size_t begin = 0;  // where the records begin in bytes
   int32_t records = 0;
+  // The byte range of a plain file whose records the block holds, and
+  // whether a Ctrl-Z lies in it: the input ends there, and no later block counts.
+  uint64_t from = 0;
+  uint64_t till = 0;
+  bool ends = false;
   std::array<OutputFile, kMaxStreams> out;
   // Where each row of out[0] ends, for the tables that number their rows.
   std::vector<std::size_t> marks;
@@ -98,14 +109,53 @@ class BlockCutter {
   bool ended_ = false;
 };
 
+// A plain FASTA file (not gzip, not FASTQ, no digest asked for) that the
+// workers read at any offset, each its own range.
+struct PlainFile {
+  int fd = -1;  // -1: none; the input's reader owns it
+  uint64_t size = 0;
+  // Where the text begins: past the UTF-8 byte-order mark the reader skips.
+  uint64_t start = 0;
+  // Told, in input order, how far the run has read, for the progress bar.
+  std::function<void(uint64_t)> read_to;
+};
+
+// Reads into `block` the records that begin in its range [from, till) of
+// `file`: from the first record start in the range to the first one at or
+// past its end, or to the Ctrl-Z that ends the input. A read error is kept
+// in the block, naming `in`.
+void ReadRange(RecordBlock& block, const PlainFile& file, const InputFile& in);
+// Sets file.start.
+void FindTextStart(PlainFile& file, const InputFile& in);
+
+// Opens `reader` on the records of `block`, named as `in` is.
+void OpenBlock(const RecordBlock& block, const InputFile& in, InputFile& reader);
+
 // Reads the records of `block` with `reader` into `s`, calling `record` for
-// each. An error is kept in the block; `name` names the input in its message.
-void ReadBlock(RecordBlock& block, std::string_view name, InputFile& reader, RunState& s,
-               const std::function<void()>& record);
+// each and counting them. An error is kept in the block; it names the input
+// as `in` does.
+template <class Record>
+void ReadBlock(RecordBlock& block, const InputFile& in, InputFile& reader, RunState& s,
+               const Record& record) {
+  try {
+    OpenBlock(block, in, reader);
+    PrimeFastaInput(s, reader);
+    int32_t records = 0;
+    while (ReadFastaRecord(s, reader)) {
+      record();
+      ++records;
+    }
+    block.records = records;
+  } catch (...) {
+    block.error = std::current_exception();
+  }
+}
 
 struct PipelineShape {
   int threads = 1;
   int32_t batch = kBatchRecords;
+  PlainFile plain;
+  std::size_t range = kRangeBytes;
 };
 
 // Runs `job` over the records of a primed input (NextHeader holds its first
@@ -118,8 +168,10 @@ struct PipelineShape {
 //   void Cut(RecordBlock&);            optional: on the reading thread, in
 //                                      input order, once a block is cut
 // `outputs` are what Emit writes; the block's out[k] are in memory, one per
-// output. `progress` gets the last multiple of 1000 the records read have
-// passed, from the reading thread (the progress bar asks the input how far it is).
+// output. `progress` gets each multiple of 1000 the records written pass, in
+// input order (the progress bar asks the input how far it is).
+// A plain file is read by the workers, range by range, unless the job has a
+// Cut, which needs each block's records counted before they are read.
 template <class Job, class Counts>
 void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, Job& job,
                        std::span<OutputFile* const> outputs, Counts& total,
@@ -130,6 +182,15 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
   };
   if (s.NextHeader.empty()) {
     return;
+  }
+  constexpr bool kCut = requires {
+    job.Cut(std::declval<RecordBlock&>());
+  };
+  const bool ranges = !kCut && shape.plain.fd >= 0;
+  PlainFile plain;
+  if (ranges) {
+    plain = shape.plain;
+    FindTextStart(plain, in);
   }
   const int threads = std::max(1, shape.threads);
   // Two blocks per thread keep every worker fed while the writer catches up.
@@ -150,30 +211,43 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
     InputFile reader;
   };
   tbb::enumerable_thread_specific<Local> locals;
-  BlockCutter cutter(in, s.NextHeader.View(), std::max<int32_t>(1, shape.batch));
-  int64_t read = 0;
+  std::optional<BlockCutter> cutter;
+  if (!ranges) {
+    cutter.emplace(in, s.NextHeader.View(), std::max<int32_t>(1, shape.batch));
+  }
+  const std::size_t range = std::max<std::size_t>(1, shape.range);
+  uint64_t next_range = 0;
+  // Set by the writer once the block holding a Ctrl-Z is out: no range after
+  // it is needed.
+  std::atomic<bool> ended{false};
+  int64_t written = 0;
 
   auto cut = [&](tbb::flow_control& fc) -> Slot* {
+    if (ranges && (next_range >= plain.size || ended.load(std::memory_order_relaxed))) {
+      fc.stop();
+      return nullptr;
+    }
     Slot* slot;
     {
       std::lock_guard<std::mutex> hold(free_lock);
       slot = free_slots.back();
       free_slots.pop_back();
     }
-    if (!cutter.Next(slot->block)) {
+    if (ranges) {
+      slot->block.from = next_range;
+      next_range = std::min<uint64_t>(plain.size, next_range + range);
+      slot->block.till = next_range;
+      return slot;
+    }
+    if (!cutter->Next(slot->block)) {
       std::lock_guard<std::mutex> hold(free_lock);
       free_slots.push_back(slot);
       fc.stop();
       return nullptr;
     }
-    if constexpr (requires { job.Cut(slot->block); }) {
+    if constexpr (kCut) {
       job.Cut(slot->block);
     }
-    const int64_t now = read + slot->block.records;
-    if (progress && read / kProgressStep != now / kProgressStep) {
-      progress(static_cast<int32_t>(now / kProgressStep * kProgressStep));
-    }
-    read += slot->block.records;
     return slot;
   };
   auto work = [&](Slot* slot) -> Slot* {
@@ -183,7 +257,13 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
     }
     Worker& w = *local.worker;
     slot->counts = Counts{};
-    ReadBlock(slot->block, in.Name(), local.reader, job.State(w),
+    if (ranges) {
+      ReadRange(slot->block, plain, in);
+      if (slot->block.error || slot->block.bytes.Size() == slot->block.begin) {
+        return slot;
+      }
+    }
+    ReadBlock(slot->block, in, local.reader, job.State(w),
               [&] { job.Record(w, slot->block, slot->counts); });
     return slot;
   };
@@ -200,11 +280,28 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
         free.push_back(slot);
       }
     } give_back{slot, free_lock, free_slots};
+    // Ranges past the Ctrl-Z were never in the input.
+    if (ended.load(std::memory_order_relaxed)) {
+      return;
+    }
     if (slot->block.error) {
       std::rethrow_exception(slot->block.error);
     }
     job.Emit(slot->block, outputs, total);
     job.Add(total, slot->counts);
+    if (slot->block.ends) {
+      ended.store(true, std::memory_order_relaxed);
+    }
+    const int64_t now = written + slot->block.records;
+    if (ranges && plain.read_to) {
+      plain.read_to(slot->block.till);
+    }
+    // Every step, as the one-thread loop has it (the bar draws what it may).
+    for (int64_t step = written / kProgressStep + 1; progress && step <= now / kProgressStep;
+         ++step) {
+      progress(static_cast<int32_t>(step * kProgressStep));
+    }
+    written = now;
   };
 
   tbb::task_arena arena(threads);

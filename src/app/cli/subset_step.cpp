@@ -18,10 +18,9 @@ void SubsetStep(BatchRun& run, const SubsetArgs& a) {
   run.CreateOutput("subset", a.out, s.OutFile);
   auto bar = run.Progress("subset", in);
   const SubsetProgress progress = [&](int32_t n) { bar->Update(n); };
-  const SubsetCounts c =
-      run.Threads() == 1
-          ? ExtractSubsetBatch(s, s.InFile, s.OutFile, q, progress)
-          : SubsetParallel(s, s.InFile, s.OutFile, q, {run.Threads(), run.Batch()}, progress);
+  const SubsetCounts c = run.Threads() == 1
+                             ? ExtractSubsetBatch(s, s.InFile, s.OutFile, q, progress)
+                             : SubsetParallel(s, s.InFile, s.OutFile, q, run.Shape(in), progress);
   bar->Clear();
   s.InFile.Close();
   s.OutFile.Close();

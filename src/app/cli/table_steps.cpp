@@ -68,10 +68,10 @@ void ExcelStep(BatchRun& run, const TableArgs& a) {
   TableFiles f;
   Open(run, f, a, "excel", out);
   const ExportProgress progress = [&](int32_t n) { f.bar->Update(n); };
-  const int32_t rows = run.Threads() == 1
-                           ? ExportExcelTableBatch(s, s.InFile, s.OutFile, s.MouseStrain, progress)
-                           : ExcelParallel(s, s.InFile, s.OutFile, s.MouseStrain,
-                                           {run.Threads(), run.Batch()}, progress);
+  const int32_t rows =
+      run.Threads() == 1
+          ? ExportExcelTableBatch(s, s.InFile, s.OutFile, s.MouseStrain, progress)
+          : ExcelParallel(s, s.InFile, s.OutFile, s.MouseStrain, run.Shape(f.in), progress);
   Close(run, f);
   run.Report().SetCount("excel", "rows", rows);
   run.Say(std::to_string(rows) + " sequences have been analyzed from file " + a.in);
@@ -100,9 +100,8 @@ void PlainStep(BatchRun& run, const TableArgs& a) {
   const std::string& out = a.out;
   TableFiles f;
   Open(run, f, a, "plain", out);
-  const int32_t rows = run.Threads() == 1
-                           ? ExportPlainTableBatch(s, s.InFile, s.OutFile)
-                           : PlainParallel(s, s.InFile, s.OutFile, {run.Threads(), run.Batch()});
+  const int32_t rows = run.Threads() == 1 ? ExportPlainTableBatch(s, s.InFile, s.OutFile)
+                                          : PlainParallel(s, s.InFile, s.OutFile, run.Shape(f.in));
   Close(run, f);
   run.Report().SetCount("plain", "rows", rows);
   run.Say(std::to_string(rows) + " rows are in " + out);

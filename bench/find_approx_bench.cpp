@@ -107,7 +107,8 @@ void BM_RecordKeys(benchmark::State& state) {
   Data& d = Shared();
   for (auto _ : state) {
     d.keys->Reset(*d.s);
-    benchmark::DoNotOptimize(d.keys->Span(1, d.s->SeqLen - 5));
+    d.keys->Prepare(0);
+    benchmark::DoNotOptimize(d.keys->Codes(1));
     benchmark::ClobberMemory();
   }
 }

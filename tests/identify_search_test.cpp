@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -67,6 +68,11 @@ TEST(MotifSearch, FixedCases) {
       {"aCgTaCGT", 1, 8, "CGTT", 1, 2},
       {"ACGTAcgt", 4, 8, "TACGa", 1, 4},
       {"ACGTACGT", 1, 8, "ACGTACGTA", 1, 1},  // one position in the filler
+      // Hits at 1 (one mismatch) and at 3: the leftmost wins, though a later
+      // start shows first.
+      {"GCACACACACACACACA", 1, 17, "ACACACACACACA", 1, 1},
+      {"GCACACACACACACACA", 1, 17, "ACACACACACACA", 0, 3},
+      {"TTGCACACACACACACACA", 1, 19, "ACACACACACACAC", 1, 3},
   };
   for (const Case& c : cases) {
     SetRecord(*s, c.seq);
@@ -127,6 +133,42 @@ TEST(MotifSearch, JunkAfterTheRecordIsNoBase) {
   EXPECT_EQ(FindOne(*s, 1, 7, m, 0), 1);
   EXPECT_EQ(FindOne(*s, 2, 7, m, 0), 0);
   EXPECT_EQ(FindOne(*s, 2, 7, m, 1), 0);
+}
+
+// The two packers of a record (AVX2 where the processor has it, and the
+// portable one) give the same codes and no-base bits at every position the
+// searches read: bases in either case, other bytes, junk after the record, and
+// the positions before and after it.
+TEST(MotifSearch, PackersAgree) {
+  std::mt19937 rng(7);
+  auto s = std::make_unique<RunState>();
+  auto wide = std::make_unique<RecordKeys>();
+  auto portable = std::make_unique<RecordKeys>();
+  portable->UseWide(false);
+  for (int round = 0; round < 400; ++round) {
+    const int n = static_cast<int>(rng() % (round % 20 == 0 ? RecordKeys::kMaxBases + 1 : 400));
+    std::string bytes = RandomBases(rng, n + 20, "ACGTacgtNn-*\x80\xC1\xE1 \x01");
+    SetRecord(*s, bytes);
+    s->SeqLen = n;  // the rest is junk after the record
+    wide->Reset(*s);
+    portable->Reset(*s);
+    // Prepared from a random start down, as the searches widen their windows.
+    const int32_t lo = static_cast<int32_t>(rng() % static_cast<unsigned>(n + 2));
+    wide->Prepare(lo);
+    portable->Prepare(lo);
+    wide->Prepare(0);
+    portable->Prepare(0);
+    for (int32_t p = 0; p <= n + 1; ++p) {
+      const uint8_t byte = p >= 1 && p <= n ? static_cast<uint8_t>(bytes[p - 1]) : 0;
+      const bool base = p >= 1 && p <= n && std::strchr("ACGTacgt", byte) != nullptr && byte != 0;
+      ASSERT_EQ(wide->NoBase(p) & 1, base ? 0u : 1u) << "position " << p << " of " << n;
+      ASSERT_EQ(portable->NoBase(p) & 1, base ? 0u : 1u) << "position " << p << " of " << n;
+      if (base) {
+        ASSERT_EQ(wide->Codes(p) & 3, (byte >> 1) & 3u) << "position " << p;
+        ASSERT_EQ(portable->Codes(p) & 3, (byte >> 1) & 3u) << "position " << p;
+      }
+    }
+  }
 }
 
 // Fills `count` entries of one gene's table with motifs made to meet the
@@ -206,6 +248,7 @@ TEST(MotifIndex, SameEntryAsEntryByEntry) {
     auto set = std::make_unique<MotifSet>();
     set->Build(mains.data(), s->VCount, 0);
     auto keys = std::make_unique<RecordKeys>();
+    keys->UseWide(table % 2 == 0);  // both packers
     for (int record = 0; record < 40; ++record) {
       std::string read = base;
       const int variant = static_cast<int>(rng() % 6);

@@ -1,48 +1,125 @@
 #include "identify/motif_search_index.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 
 #include "platform/bytes16.h"
 #include "shell/sequence.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace norva {
 
 namespace {
 
 constexpr int kKeyBases = 6;
-constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
 
-constexpr int32_t kKeyLanes = 16;
-// In a record's codes: the byte is no base.
-constexpr uint8_t kNoBase = 0x80;
+using Lanes16 = uint16_t __attribute__((vector_size(16)));
+using Lanes32 = uint32_t __attribute__((vector_size(16)));
+using Lanes64 = uint64_t __attribute__((vector_size(16)));
 
-using Lanes8 = uint16_t __attribute__((vector_size(16)));
-
-// Byte shifts done on 16-bit lanes, for values whose bits stay in their byte.
-Bytes16 Shl(Bytes16 v, int n) {
-  return reinterpret_cast<Bytes16>(reinterpret_cast<Lanes8>(v) << n);
-}
-Bytes16 Shr(Bytes16 v, int n) {
-  return reinterpret_cast<Bytes16>(reinterpret_cast<Lanes8>(v) >> n);
-}
-
-// A base's two key bits: bits 1 and 2 of its byte tell A, C, G and T apart in
+// A base's two code bits: bits 1 and 2 of its byte tell A, C, G and T apart in
 // either case (A 0, C 1, T 2, G 3).
 constexpr unsigned BaseCode(uint8_t b) {
   return (b >> 1) & 3u;
 }
 
-// 0 to 3 for A, C, G and T in either case, 4 for every other byte.
-constexpr std::array<uint8_t, 256> kCode = [] {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) {
-    const int code = BaseIndex(static_cast<char>(i));
-    t[static_cast<std::size_t>(i)] = static_cast<uint8_t>(code < 0 ? 4 : code);
+// Bit j: the top bit of byte j.
+uint32_t TopBits(Bytes16 v) {
+#if defined(__x86_64__)
+  return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
+#else
+  uint32_t bits = 0;
+  for (int j = 0; j < 16; ++j) {
+    bits |= static_cast<uint32_t>(v[j] >> 7) << j;
   }
-  return t;
-}();
+  return bits;
+#endif
+}
+
+// Whether keys at the offsets in `offsets` (bit o: a key at offset o of the
+// motif) meet every hit of a motif of `length` bases with at most `mismatch`
+// (0 or 1) mismatches on a tested start, when every step-th start is tested:
+// wherever the mismatch lies (or none), the keys clear of it fall on every
+// start modulo step.
+bool Covers(int length, int mismatch, uint32_t offsets, int step) {
+  const uint32_t every = (1u << step) - 1;
+  for (int m = mismatch == 0 ? length : 0; m <= length; ++m) {
+    uint32_t residues = 0;
+    for (int o = 0; o + kKeyBases <= length; ++o) {
+      if (((offsets >> o) & 1) != 0 && (m < o || m >= o + kKeyBases)) {
+        residues |= 1u << (o % step);
+      }
+    }
+    if (residues != every) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint32_t EveryOffset(int length) {
+  return (1u << (length - kKeyBases + 1)) - 1;
+}
+
+// The codes and no-base bits of blocks first..end-1 of 16 positions; both
+// packers give the same bits.
+void PackPortable(const uint8_t* bases, int32_t first, int32_t end, uint8_t* codes,
+                  uint8_t* no_base) {
+  for (int32_t b = first; b < end; ++b) {
+    const Bytes16 v = LoadBytes16(bases + 16 * b);
+    const Bytes16 f = v | 0x20;
+    const Bytes16 base = (f == 'a') | (f == 'c') | (f == 'g') | (f == 't');
+    const auto none = static_cast<uint16_t>(~TopBits(base));
+    // Two bits a byte gathered into 32: each step joins neighbouring fields
+    // in lanes twice as wide.
+    Lanes16 a = reinterpret_cast<Lanes16>((v >> 1) & 3);
+    a = (a | (a >> 6)) & 0xF;
+    Lanes32 w = reinterpret_cast<Lanes32>(a);
+    w = (w | (w >> 12)) & 0xFF;
+    Lanes64 d = reinterpret_cast<Lanes64>(w);
+    d = (d | (d >> 24)) & 0xFFFF;
+    const auto code = static_cast<uint32_t>(d[0] | (d[1] << 16));
+    std::memcpy(codes + 4 * b, &code, sizeof code);
+    std::memcpy(no_base + 2 * b, &none, sizeof none);
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,bmi2"))) void PackWide(const uint8_t* bases, int32_t first, int32_t end,
+                                                   uint8_t* codes, uint8_t* no_base) {
+  // A base's capital by its low four bits (A 1, C 3, T 4, G 7); 0xFF matches
+  // no byte with bit 5 cleared.
+  const __m128i capital =
+      _mm_setr_epi8(-1, 'A', -1, 'C', 'T', -1, -1, 'G', -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i fold = _mm_set1_epi8(static_cast<char>(0xDF));
+  constexpr uint64_t kCodeBits = 0x0606060606060606;
+  for (int32_t b = first; b < end; ++b) {
+    const uint8_t* p = bases + 16 * b;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i base = _mm_cmpeq_epi8(_mm_and_si128(v, fold), _mm_shuffle_epi8(capital, v));
+    const auto none = static_cast<uint16_t>(~_mm_movemask_epi8(base));
+    uint64_t lo;
+    uint64_t hi;
+    std::memcpy(&lo, p, sizeof lo);
+    std::memcpy(&hi, p + 8, sizeof hi);
+    const auto code =
+        static_cast<uint32_t>(_pext_u64(lo, kCodeBits) | (_pext_u64(hi, kCodeBits) << 16));
+    std::memcpy(codes + 4 * b, &code, sizeof code);
+    std::memcpy(no_base + 2 * b, &none, sizeof none);
+  }
+}
+
+bool WideAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  return available;
+}
+#else
+bool WideAvailable() {
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -57,203 +134,221 @@ uint16_t MotifKey(const char* bases) {
 void RecordKeys::Reset(const RunState& s) {
   bases_ = s.SeqBuf.data();
   len_ = s.SeqLen;
-  have_lo_ = 1;
-  have_hi_ = 0;
+  wide_ = wide_ && WideAvailable();
+  have_lo_ = (std::min(len_, kMaxBases) + 1) / kBlock + 1;
 }
 
-const uint16_t* RecordKeys::Span(int32_t lo, int32_t hi) {
-  if (lo <= hi) {
-    if (have_lo_ > have_hi_) {
-      Compute(lo, hi);
-      have_lo_ = lo;
-      have_hi_ = hi;
-    } else {
-      if (lo < have_lo_) {
-        Compute(lo, have_lo_ - 1);
-        have_lo_ = lo;
-      }
-      if (hi > have_hi_) {
-        Compute(have_hi_ + 1, hi);
-        have_hi_ = hi;
-      }
-    }
+void RecordKeys::Pack(int32_t first, int32_t end) {
+#if defined(__x86_64__)
+  if (wide_) {
+    PackWide(bases_, first, end, codes_.data(), no_base_.data());
+  } else {
+    PackPortable(bases_, first, end, codes_.data(), no_base_.data());
   }
-  return keys_.data();
-}
-
-void RecordKeys::Compute(int32_t lo, int32_t hi) {
-  // Sixteen keys at a time from the codes of positions lo..hi + 20; the keys
-  // past hi come from bytes that may lie after the record, and are never
-  // asked for (a later call works them out again).
-  const int32_t code_hi = hi + kKeyLanes - 1 + kKeyBases - 1;
-  for (int32_t p = lo; p <= code_hi; p += 16) {
-    const Bytes16 b = LoadBytes16(bases_ + p);
-    const Bytes16 f = b | 0x20;
-    const Bytes16 base = (f == 'a') | (f == 'c') | (f == 'g') | (f == 't');
-    const Bytes16 code = ((b >> 1) & 3) | (~base & kNoBase);
-    std::memcpy(codes_.data() + p, &code, sizeof code);
+#else
+  PackPortable(bases_, first, end, codes_.data(), no_base_.data());
+#endif
+  // Position 0 and those after the record hold no base, whatever their bytes.
+  if (first == 0) {
+    no_base_[0] |= 1;
   }
-  for (int32_t q = lo; q <= hi; q += kKeyLanes) {
-    Bytes16 c[kKeyBases];
-    Bytes16 any{};
-    for (int k = 0; k < kKeyBases; ++k) {
-      c[k] = LoadBytes16(codes_.data() + q + k);
-      any |= c[k];
-      c[k] &= 3;
-    }
-    // Byte by byte: bases 1-4 in the low byte of a key, 5-6 in the high one.
-    // The shifts work on 16-bit lanes, which is the same here: no bit crosses
-    // into the next byte.
-    const auto low = c[0] | Shl(c[1], 2) | Shl(c[2], 4) | Shl(c[3], 6);
-    // A byte that is no base sets bit 12 (0x80 >> 3 in the high byte).
-    const auto high = c[4] | Shl(c[5], 2) | Shr(any & kNoBase, 3);
-    const Bytes16 first =
-        __builtin_shufflevector(low, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    const Bytes16 second = __builtin_shufflevector(low, high, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
-                                                   13, 29, 14, 30, 15, 31);
-    std::memcpy(keys_.data() + q, &first, sizeof first);
-    std::memcpy(keys_.data() + q + 8, &second, sizeof second);
+  const int32_t last = end - 1;
+  if (last * kBlock + kBlock - 1 > len_) {
+    const auto beyond = static_cast<uint16_t>(0xFFFFu << std::max(0, len_ + 1 - last * kBlock));
+    uint16_t none;
+    std::memcpy(&none, no_base_.data() + 2 * last, sizeof none);
+    none |= beyond;
+    std::memcpy(no_base_.data() + 2 * last, &none, sizeof none);
   }
 }
 
 void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMismatch) {
   count_ = std::clamp(count, 0, kMaxEntries);
   max_mismatch_ = MaxMismatch;
-  longest_ = 0;
-  keyed_ = 0;
+  max_offset_ = 0;
+  any_keyed_ = false;
   first_alone_ = kMaxEntries;
-  head_map_.fill(0);
-  tail_map_.fill(0);
-  any_map_.fill(0);
-  // Keys are found whole in the motif only when a hit has an exact head, or
-  // (one mismatch) an exact head or tail.
-  const int shortest = MaxMismatch == 0 ? kKeyBases : 2 * kKeyBases;
+  key_count_.fill(0);
   const auto keyed = [&](const PackedMotif& m) {
-    return m.Text != "NULL" && MaxMismatch <= 1 && m.Packed && m.Length >= shortest;
+    return m.Text != "NULL" && MaxMismatch <= 1 && m.Packed && m.Length >= kKeyBases &&
+           Covers(m.Length, MaxMismatch, EveryOffset(m.Length), 1);
   };
-  // A step of s needs keys at offsets 0..s-1 inside the shortest motif.
-  step_ = MaxMismatch == 0 ? kMaxStep : 1;
-  for (int i = 0; i < count_; ++i) {
-    if (keyed(*motifs[i])) {
-      step_ = std::min(step_, motifs[i]->Length - kKeyBases + 1);
+  // The widest step every keyed motif allows with keys at all its offsets.
+  step_ = kMaxStep;
+  for (; step_ > 1; --step_) {
+    bool fits = true;
+    for (int i = 0; i < count_ && fits; ++i) {
+      const PackedMotif& m = *motifs[i];
+      fits = !keyed(m) || Covers(m.Length, MaxMismatch, EveryOffset(m.Length), step_);
+    }
+    if (fits) {
+      break;
     }
   }
-  head_count_ = 0;
+  std::array<uint32_t, kMaxEntries> offsets{};
   for (int i = 0; i < count_; ++i) {
     const PackedMotif& m = *motifs[i];
     const auto slot = static_cast<std::size_t>(i);
     motifs_[slot] = &m;
     if (m.Text == "NULL") {
       mode_[slot] = Mode::kNever;
-    } else if (!keyed(m)) {
-      mode_[slot] = Mode::kAlone;
-      first_alone_ = std::min(first_alone_, i);
-    } else {
-      mode_[slot] = Mode::kKeyed;
-      const auto entry = static_cast<uint8_t>(i);
-      for (int offset = 0; offset < step_; ++offset) {
-        const uint16_t head = MotifKey(m.Text.data() + offset);
-        heads_[static_cast<std::size_t>(head_count_++)] = {head, entry,
-                                                           static_cast<uint8_t>(offset)};
-        Mark(head_map_, head);
-        Mark(any_map_, head);
-      }
-      const uint16_t tail = MotifKey(m.Text.data() + m.Length - kKeyBases);
-      tails_[static_cast<std::size_t>(keyed_++)] = {tail, entry, 0};
-      Mark(tail_map_, tail);
-      Mark(any_map_, tail);
-      longest_ = std::max<int32_t>(longest_, m.Length);
-    }
-  }
-  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; };
-  std::stable_sort(heads_.begin(), heads_.begin() + head_count_, by_key);
-  std::stable_sort(tails_.begin(), tails_.begin() + keyed_, by_key);
-  // Sorted by key, so key k's run starts where the first key >= k stands.
-  const auto runs = [](const Keyed* sorted, int n,
-                       std::array<uint8_t, RecordKeys::kNoKey + 1>& at) {
-    int key = 0;
-    for (int i = 0; i < n; ++i) {
-      for (; key <= sorted[i].Key; ++key) {
-        at[static_cast<std::size_t>(key)] = static_cast<uint8_t>(i);
-      }
-    }
-    std::fill(at.begin() + key, at.end(), static_cast<uint8_t>(n));
-  };
-  runs(heads_.data(), head_count_, head_at_);
-  runs(tails_.data(), keyed_, tail_at_);
-}
-
-void MotifSet::Note(const RecordKeys& keys, int entry, int32_t start, int32_t lo, int32_t hi,
-                    std::array<int32_t, kMaxEntries>& best) const {
-  const auto slot = static_cast<std::size_t>(entry);
-  const PackedMotif& m = *motifs_[slot];
-  const int32_t len = keys.Length();
-  const int32_t last = std::min(hi, len - m.Length + 1 + max_mismatch_);
-  if (start < lo || start > last || start >= best[slot]) {
-    return;
-  }
-  const uint8_t* seq = keys.Bases();
-  int mism = 0;
-  for (int32_t k = 0; k < m.Length; ++k) {
-    const int32_t pos = start + k;
-    const uint8_t code = pos >= 1 && pos <= len ? kCode[seq[pos]] : 4;
-    mism += code != m.Code[static_cast<std::size_t>(k)];
-    if (mism > max_mismatch_) {
-      return;
-    }
-  }
-  best[slot] = start;
-}
-
-template <bool kOneMismatch>
-void MotifSet::Scan(RecordKeys& keys, int32_t lo, int32_t hi,
-                    std::array<int32_t, kMaxEntries>& best) const {
-  const int32_t qlo = std::max(lo, 1);
-  // A tail's key stands Length - 6 after the start; with a step, the key on a
-  // tested start may stand up to step_ - 1 after the motif's.
-  const int32_t reach = kOneMismatch ? longest_ - kKeyBases : step_ - 1;
-  const auto qhi =
-      static_cast<int32_t>(std::min<int64_t>(keys.Length() - kKeyBases + 1, int64_t{hi} + reach));
-  const uint16_t* key = keys.Span(qlo, qhi);
-  const int32_t step = kOneMismatch ? 1 : step_;
-  for (int32_t q = qlo; q <= qhi; q += step) {
-    const uint16_t k = key[q];
-    if (!Marked(kOneMismatch ? any_map_ : head_map_, k)) {
       continue;
     }
-    if (!kOneMismatch || Marked(head_map_, k)) {
-      const Keyed* end = heads_.data() + head_at_[k + 1u];
-      for (const Keyed* it = heads_.data() + head_at_[k]; it != end; ++it) {
-        Note(keys, it->Entry, q - it->Offset, lo, hi, best);
+    if (!keyed(m)) {
+      mode_[slot] = Mode::kAlone;
+      first_alone_ = std::min(first_alone_, i);
+      continue;
+    }
+    mode_[slot] = Mode::kKeyed;
+    any_keyed_ = true;
+    // As few keys as still meet every hit, the late ones dropped first so
+    // that the scan reaches little past the window.
+    uint32_t keep = EveryOffset(m.Length);
+    for (int o = m.Length - kKeyBases; o >= 0; --o) {
+      const uint32_t fewer = keep & ~(1u << o);
+      if (Covers(m.Length, MaxMismatch, fewer, step_)) {
+        keep = fewer;
       }
     }
-    if (kOneMismatch && Marked(tail_map_, k)) {
-      const Keyed* end = tails_.data() + tail_at_[k + 1u];
-      for (const Keyed* it = tails_.data() + tail_at_[k]; it != end; ++it) {
-        Note(keys, it->Entry, q - (motifs_[it->Entry]->Length - kKeyBases), lo, hi, best);
+    offsets[slot] = keep;
+    Packed& p = packed_[slot];
+    p = {};
+    p.Length = m.Length;
+    for (int j = 0; j < m.Length; ++j) {
+      p.Code |= uint64_t{BaseCode(static_cast<uint8_t>(m.Text[static_cast<std::size_t>(j)]))}
+                << (2 * j);
+      p.CodeMask |= uint64_t{1} << (2 * j);
+      p.BaseMask |= uint64_t{1} << j;
+    }
+    for (int o = 0; o + kKeyBases <= m.Length; ++o) {
+      if (((keep >> o) & 1) != 0) {
+        ++key_count_[MotifKey(m.Text.data() + o)];
+        max_offset_ = std::max(max_offset_, o);
       }
     }
+  }
+  // Each key's entries together, in table order.
+  int at = 0;
+  for (int k = 0; k < kKeys; ++k) {
+    key_at_[static_cast<std::size_t>(k)] = static_cast<uint16_t>(at);
+    at += key_count_[static_cast<std::size_t>(k)];
+  }
+  std::array<uint16_t, kKeys> next = key_at_;
+  for (int i = 0; i < count_; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    for (int o = 0; mode_[slot] == Mode::kKeyed && o + kKeyBases <= motifs_[slot]->Length; ++o) {
+      if (((offsets[slot] >> o) & 1) != 0) {
+        const uint16_t key = MotifKey(motifs_[slot]->Text.data() + o);
+        keyed_[next[key]++] = {static_cast<uint8_t>(i), static_cast<uint8_t>(o)};
+      }
+    }
+  }
+}
+
+bool MotifSet::Matches(const RecordKeys& keys, int entry, int32_t start) const {
+  const Packed& m = packed_[static_cast<std::size_t>(entry)];
+  const uint64_t x = keys.Codes(start) ^ m.Code;
+  const uint64_t diff = (x | (x >> 1)) & m.CodeMask;  // bit 2j: base j differs
+  const uint64_t none = keys.NoBase(start) & m.BaseMask;
+  if (max_mismatch_ == 0) {
+    return (diff | none) == 0;
+  }
+  if (none == 0) {
+    return (diff & (diff - 1)) == 0;
+  }
+  if ((none & (none - 1)) != 0) {
+    return false;
+  }
+  // The one position with no base is the mismatch; its code bits mean nothing.
+  return (diff & ~(uint64_t{1} << (2 * __builtin_ctzll(none)))) == 0;
+}
+
+template <bool kFirst>
+void MotifSet::Candidates(const RecordKeys& keys, unsigned key, int32_t q, int32_t lo, int32_t hi,
+                          Found& found) const {
+  const Keyed* it = keyed_.data() + key_at_[key];
+  const Keyed* const end = it + key_count_[key];
+  for (; it != end; ++it) {
+    const int e = it->Entry;
+    // Only entries up to the first with an answer can still win, and a
+    // key's entries come in table order.
+    if (kFirst && e > found.First) {
+      break;
+    }
+    const int32_t start = q - it->Offset;
+    const int32_t last = std::min(
+        hi, keys.Length() - packed_[static_cast<std::size_t>(e)].Length + 1 + max_mismatch_);
+    const uint64_t bit = uint64_t{1} << e;
+    const auto slot = static_cast<std::size_t>(e);
+    if (start < lo || start > last || ((found.Hits & bit) != 0 && start >= found.At[slot]) ||
+        !Matches(keys, e, start)) {
+      continue;
+    }
+    found.Hits |= bit;
+    found.At[slot] = start;
+    found.First = std::min(found.First, e);
+  }
+}
+
+template <int kStep, bool kFirst>
+void MotifSet::ScanStep(const RecordKeys& keys, int32_t lo, int32_t hi, Found& found) const {
+  const int32_t qlo = std::max(lo, 1);
+  const auto qhi = static_cast<int32_t>(
+      std::min<int64_t>(keys.Length() - kKeyBases + 1, int64_t{hi} + max_offset_));
+  // The tested starts whose keys lie in one word of codes. Keys past qhi are
+  // harmless: their entries' starts fall outside the window or are real hits.
+  constexpr int kPerWord = (58 - 2 * kKeyBases) / (2 * kStep) + 1;
+  for (int32_t q = qlo; q <= qhi; q += kStep * kPerWord) {
+    const uint64_t w = keys.Codes(q);
+#pragma GCC unroll 24
+    for (int j = 0; j < kPerWord; ++j) {
+      const auto key = static_cast<unsigned>(w >> (2 * kStep * j)) & (kKeys - 1);
+      if (key_count_[key] != 0) {
+        Candidates<kFirst>(keys, key, q + kStep * j, lo, hi, found);
+      }
+    }
+  }
+}
+
+template <bool kFirst>
+void MotifSet::Scan(RecordKeys& keys, int32_t lo, int32_t hi, Found& found) const {
+  keys.Prepare(lo);
+  switch (step_) {
+    case 1:
+      return ScanStep<1, kFirst>(keys, lo, hi, found);
+    case 2:
+      return ScanStep<2, kFirst>(keys, lo, hi, found);
+    case 3:
+      return ScanStep<3, kFirst>(keys, lo, hi, found);
+    case 4:
+      return ScanStep<4, kFirst>(keys, lo, hi, found);
+    case 5:
+      return ScanStep<5, kFirst>(keys, lo, hi, found);
+    case 6:
+      return ScanStep<6, kFirst>(keys, lo, hi, found);
+    case 7:
+      return ScanStep<7, kFirst>(keys, lo, hi, found);
+    default:
+      return ScanStep<8, kFirst>(keys, lo, hi, found);
   }
 }
 
 void MotifSet::All(RecordKeys& keys, int32_t From, int32_t Till,
                    std::array<int32_t, kMaxEntries>& at) const {
-  const bool scan = keys.Fits() && keyed_ > 0 && From <= Till + 1;
+  const bool scan = keys.Fits() && any_keyed_ && From <= Till + 1;
+  Found found;
   if (scan) {
-    at.fill(kNone);
     const int32_t lo = std::max(From, 1 - static_cast<int32_t>(max_mismatch_));
-    if (max_mismatch_ == 0) {
-      Scan<false>(keys, lo, Till + 1, at);
-    } else {
-      Scan<true>(keys, lo, Till + 1, at);
-    }
+    Scan<false>(keys, lo, Till + 1, found);
   }
   for (int i = 0; i < count_; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     if (mode_[slot] == Mode::kAlone || (mode_[slot] == Mode::kKeyed && !scan)) {
       at[slot] =
           FindApproxIn(keys.Bases(), keys.Length(), From, Till, motifs_[slot]->Text, max_mismatch_);
-    } else if (mode_[slot] == Mode::kNever || at[slot] == kNone) {
+    } else if (mode_[slot] == Mode::kKeyed && ((found.Hits >> i) & 1) != 0) {
+      at[slot] = found.At[slot];
+    } else {
       at[slot] = 0;
     }
   }
@@ -263,22 +358,21 @@ MotifSet::Hit MotifSet::First(RecordKeys& keys, int32_t From, int32_t Till) cons
   if (From > Till + 1) {
     return {};
   }
-  std::array<int32_t, kMaxEntries> best;
-  const bool scan = keys.Fits() && keyed_ > 0;
+  const bool scan = keys.Fits() && any_keyed_;
   int first_keyed = count_;  // the first keyed entry with an answer
+  Found found;
   if (scan) {
-    best.fill(kNone);
     const int32_t lo = std::max(From, 1 - static_cast<int32_t>(max_mismatch_));
-    if (max_mismatch_ == 0) {
-      Scan<false>(keys, lo, Till + 1, best);
+    // A start of 0 is FindApprox's "not found" and must not stop the others.
+    if (lo >= 1) {
+      Scan<true>(keys, lo, Till + 1, found);
     } else {
-      Scan<true>(keys, lo, Till + 1, best);
+      Scan<false>(keys, lo, Till + 1, found);
     }
-    for (int i = 0; i < count_; ++i) {
-      const int32_t at = best[static_cast<std::size_t>(i)];
-      // A leftmost start of 0 is FindApprox's "not found".
-      if (at != kNone && at != 0) {
-        first_keyed = i;
+    for (uint64_t hits = found.Hits; hits != 0; hits &= hits - 1) {
+      const int e = __builtin_ctzll(hits);
+      if (found.At[static_cast<std::size_t>(e)] != 0) {
+        first_keyed = e;
         break;
       }
     }
@@ -296,7 +390,7 @@ MotifSet::Hit MotifSet::First(RecordKeys& keys, int32_t From, int32_t Till) cons
     }
   }
   if (first_keyed < count_) {
-    return {first_keyed + 1, best[static_cast<std::size_t>(first_keyed)]};
+    return {first_keyed + 1, found.At[static_cast<std::size_t>(first_keyed)]};
   }
   return {};
 }

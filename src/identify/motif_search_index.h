@@ -2,21 +2,24 @@
 // The motifs of one main pass (every entry's main or alternative V or J motif)
 // searched in one scan of the window instead of one search per entry.
 //
-// A record position q whose bases q..q+5 are all A, C, G or T has a 12-bit key
-// (two bits a base); any other byte there gives a key of 4096 or more.
-// A motif's first six bases (its head) and its last six (its tail) give two
-// keys. An exact hit starts where the head's key stands; a hit with at most one
-// mismatch has an exact head or an exact tail, as the two do not overlap in a
-// motif of 12 bases or more (a position outside the record is the mismatch, so
-// the other half lies inside). Each key met in the window is tested against a
-// 4096-bit map of the set's keys and only the entries it names are compared
-// whole. Every entry gets FindApprox's answer, the leftmost start (so a hit
-// starting before the record reads as not found), and the first entry in table
-// order with an answer wins. Entries whose motif has no keys (not plain ACGT, or
-// too short) are searched alone, in their place in that order.
+// The record is packed once: two bits a base (A 0, C 1, T 2, G 3, either case)
+// and one bit a position that holds no base (any other byte, or a position
+// outside the record). A record position q has a 12-bit key, the codes of its
+// bases q..q+5. Each motif is keyed at a few offsets chosen so that every hit
+// (exact, or with at most one mismatch) has one of them exact on a tested
+// start when only every step-th start is tested: an exact hit has all its keys
+// exact, and a hit with one mismatch has exact keys on both sides of it (a
+// position outside the record is the mismatch, so the rest lies inside). A
+// tested start's key names, through a table of the set's keys, the entries to
+// compare whole, which is a few word operations on the packed codes. Every
+// entry gets FindApprox's answer, the leftmost start (so a hit starting before
+// the record reads as not found), and the first entry in table order with an
+// answer wins. Entries whose motif has no keys (not plain ACGT, too short, or
+// more mismatches) are searched alone, in their place in that order.
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "identify/motif_search.h"
 #include "shell/gene_tables.h"
@@ -24,35 +27,56 @@
 
 namespace norva {
 
-// The keys of the loaded record, worked out for the positions asked and kept
-// until the next record.
+// The loaded record packed, for the positions asked and kept until the next
+// record.
 class RecordKeys {
  public:
-  // Keys from this on stand for a position with a byte that is no base.
-  static constexpr uint16_t kNoKey = 4096;
-
-  // Positions 1..kMaxBases get keys; a longer record is searched by FindApprox.
+  // Positions 1..kMaxBases are packed; a longer record is searched by FindApprox.
   static constexpr int32_t kMaxBases = 4096;
 
   void Reset(const RunState& s);
+  // The AVX2 packer where the processor has it (the default), or the portable
+  // one; both give the same bits.
+  void UseWide(bool wide) { wide_ = wide; }
   bool Fits() const { return len_ <= kMaxBases; }
   int32_t Length() const { return len_; }
   // The record's bytes, position 1 first.
   const uint8_t* Bases() const { return bases_; }
-  // The key of every position in lo..hi (1 <= lo, hi <= length - 5), indexed
-  // by position.
-  const uint16_t* Span(int32_t lo, int32_t hi);
+  // Packs positions from max(lo, 0) to the one after the record.
+  void Prepare(int32_t lo) {
+    const int32_t block = (lo < 0 ? 0 : lo) / kBlock;
+    if (block < have_lo_) {
+      Pack(block, have_lo_);
+      have_lo_ = block;
+    }
+  }
+  // The codes of positions p, p + 1, ... in bits 2j and 2j + 1, valid for 29
+  // positions of which the first is prepared (0 <= p <= length + 1).
+  uint64_t Codes(int32_t p) const {
+    uint64_t w;
+    std::memcpy(&w, codes_.data() + (p >> 2), sizeof w);
+    return w >> (2 * (p & 3));
+  }
+  // Bit j: position p + j holds no base or lies outside the record; valid for
+  // 57 positions, as Codes.
+  uint64_t NoBase(int32_t p) const {
+    uint64_t w;
+    std::memcpy(&w, no_base_.data() + (p >> 3), sizeof w);
+    return w >> (p & 7);
+  }
 
  private:
-  void Compute(int32_t lo, int32_t hi);
+  static constexpr int32_t kBlock = 16;
+  // Packs blocks first..end-1.
+  void Pack(int32_t first, int32_t end);
 
   const uint8_t* bases_ = nullptr;
   int32_t len_ = 0;
-  int32_t have_lo_ = 1;
-  int32_t have_hi_ = 0;
-  // Whole blocks are worked out, so both run a little past the record.
-  std::array<uint8_t, kMaxBases + 64> codes_{};
-  std::array<uint16_t, kMaxBases + 32> keys_{};
+  bool wide_ = true;
+  int32_t have_lo_ = 0;  // blocks have_lo_ on are packed, up to the one after the record
+  // Room for the reads a word past the last packed block.
+  std::array<uint8_t, (kMaxBases + 2 * kBlock) / 4 + 16> codes_{};
+  std::array<uint8_t, (kMaxBases + 2 * kBlock) / 8 + 16> no_base_{};
 };
 
 // The key of six motif bases (A, C, G or T in either case).
@@ -61,6 +85,7 @@ uint16_t MotifKey(const char* bases);
 class MotifSet {
  public:
   static constexpr int kMaxEntries = kMaxJEntries > kMaxVEntries ? kMaxJEntries : kMaxVEntries;
+  static_assert(kMaxEntries <= 64, "entries with an answer are kept as bits of one word");
 
   struct Hit {
     int Entry = 0;  // from 1; 0 when no entry hits
@@ -78,45 +103,55 @@ class MotifSet {
   void All(RecordKeys& keys, int32_t From, int32_t Till,
            std::array<int32_t, kMaxEntries>& at) const;
 
+  // The starts tested: every Step()-th.
+  int Step() const { return step_; }
+
  private:
   enum class Mode : uint8_t { kNever, kKeyed, kAlone };
   struct Keyed {
-    uint16_t Key;
     uint8_t Entry;   // from 0
     uint8_t Offset;  // of the key in the motif
   };
+  // A keyed motif as compared with the packed record.
+  struct Packed {
+    uint64_t Code = 0;      // two bits a base
+    uint64_t CodeMask = 0;  // bit 2j of every base j
+    uint64_t BaseMask = 0;  // bit j of every base j
+    int32_t Length = 0;
+  };
+  // The leftmost start in lo..hi of each keyed entry: bit e of Hits, and At[e].
+  struct Found {
+    uint64_t Hits = 0;
+    int First = kMaxEntries;  // the lowest bit of Hits
+    std::array<int32_t, kMaxEntries> At;
+  };
 
-  // The leftmost start of every keyed entry in lo..hi (kNone when none).
-  template <bool kOneMismatch>
-  void Scan(RecordKeys& keys, int32_t lo, int32_t hi, std::array<int32_t, kMaxEntries>& best) const;
-  void Note(const RecordKeys& keys, int entry, int32_t start, int32_t lo, int32_t hi,
-            std::array<int32_t, kMaxEntries>& best) const;
-  // Bits 4096 and on (the keys that stand for no bases) stay clear.
-  using KeyMap = std::array<uint64_t, 128>;
-  static void Mark(KeyMap& map, uint16_t key) { map[key >> 6] |= uint64_t{1} << (key & 63); }
-  static bool Marked(const KeyMap& map, uint16_t key) {
-    return ((map[key >> 6] >> (key & 63)) & 1) != 0;
-  }
+  static constexpr int kKeys = 4096;
+  static constexpr int kMaxStep = 8;
+  static constexpr int kMaxOffsets = PackedMotif::kMaxLength - 5;
+
+  // kFirst: only the first entry with an answer matters.
+  template <bool kFirst>
+  void Scan(RecordKeys& keys, int32_t lo, int32_t hi, Found& found) const;
+  template <int kStep, bool kFirst>
+  void ScanStep(const RecordKeys& keys, int32_t lo, int32_t hi, Found& found) const;
+  template <bool kFirst>
+  void Candidates(const RecordKeys& keys, unsigned key, int32_t q, int32_t lo, int32_t hi,
+                  Found& found) const;
+  bool Matches(const RecordKeys& keys, int entry, int32_t start) const;
 
   int count_ = 0;
   uint8_t max_mismatch_ = 0;
-  int32_t longest_ = 0;  // the longest keyed motif
+  int32_t max_offset_ = 0;  // of any key in its motif
   std::array<const PackedMotif*, kMaxEntries> motifs_{};
   std::array<Mode, kMaxEntries> mode_{};
-  KeyMap head_map_{};
-  KeyMap tail_map_{};
-  KeyMap any_map_{};  // heads and tails
-  // An exact search tests every step_-th start only: each motif's keys at
-  // offsets 0..step_-1 are in the set, and one of them lies on a tested start.
-  static constexpr int kMaxStep = 4;
+  std::array<Packed, kMaxEntries> packed_{};
   int step_ = 1;
-  std::array<Keyed, kMaxEntries * kMaxStep> heads_{};  // sorted by key
-  std::array<Keyed, kMaxEntries> tails_{};
-  // Where each key's run starts in heads_ and tails_ (and ends: the next key's start).
-  std::array<uint8_t, RecordKeys::kNoKey + 1> head_at_{};
-  std::array<uint8_t, RecordKeys::kNoKey + 1> tail_at_{};
-  int keyed_ = 0;
-  int head_count_ = 0;
+  // Every key's entries: key_count_[k] of them from keyed_[key_at_[k]] on.
+  std::array<Keyed, kMaxEntries * kMaxOffsets> keyed_{};
+  std::array<uint16_t, kKeys> key_at_{};
+  std::array<uint8_t, kKeys> key_count_{};
+  bool any_keyed_ = false;
   int first_alone_ = kMaxEntries;  // the first entry searched alone, from 0
 };
 

@@ -112,7 +112,10 @@ __attribute__((target("avx2,bmi2"))) void PackWide(const uint8_t* bases, int32_t
 }
 
 bool WideAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+  }();
   return available;
 }
 #else

@@ -23,6 +23,9 @@ ssize_t RealWrite(int fd, const void* buf, size_t n) {
 int RealFsync(int fd) {
   return ::fsync(fd);
 }
+int RealSyncFileRange(int fd, off_t offset, off_t size, unsigned flags) {
+  return ::sync_file_range(fd, offset, size, flags);
+}
 int RealClose(int fd) {
   return ::close(fd);
 }
@@ -30,8 +33,8 @@ int RealRename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
-constexpr HostIo kReal{RealOpen,  RealMkostemp, RealRead,  RealWrite,
-                       RealFsync, RealClose,    RealRename};
+constexpr HostIo kReal{RealOpen,  RealMkostemp,      RealRead,  RealWrite,
+                       RealFsync, RealSyncFileRange, RealClose, RealRename};
 const HostIo* g_io = &kReal;
 }  // namespace
 

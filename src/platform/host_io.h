@@ -13,6 +13,8 @@ struct HostIo {
   ssize_t (*read)(int fd, void* buf, size_t n);
   ssize_t (*write)(int fd, const void* buf, size_t n);
   int (*fsync)(int fd);
+  // Starts or waits for the write-back of a range (Linux's sync_file_range).
+  int (*sync_file_range)(int fd, off_t offset, off_t size, unsigned flags);
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
 };

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "platform/bytes16.h"
 #include "platform/end_signals.h"
 #include "platform/host_io.h"
 #include "platform/io_error.h"
+#include "platform/write_behind.h"
 
 namespace norva {
 
@@ -316,8 +318,33 @@ int OutputFile::AttachStream(int fd, std::string_view name) {
   return 0;
 }
 
+OutputFile::OutputFile() = default;
+
+OutputFile::~OutputFile() {
+  Abandon();
+}
+
+void OutputFile::Surface(int code) {
+  if (code != 0) {
+    RaiseIoError(code, name_, target_);
+  }
+}
+
 void OutputFile::Flush() {
-  WriteOut(buf_.data(), used_);
+  // Devices and pipes are written here and now: their writes may wait on a
+  // reader, and only this thread can take a signal meanwhile.
+  if (!behind_ && !in_place_ && used_ == buf_.size()) {
+    try {
+      behind_ = std::make_unique<WriteBehind>(fd_, kWriteBlock);
+    } catch (const std::system_error&) {
+      // No thread to be had: written here, as for a device.
+    }
+  }
+  if (behind_) {
+    Surface(behind_->Hand(buf_, used_));
+  } else {
+    WriteOut(buf_.data(), used_);
+  }
   used_ = 0;
   ThrowIfEndSignal();
 }
@@ -364,8 +391,9 @@ void OutputFile::WriteSlow(std::string_view text) {
   if (fd_ < 0) {
     RaiseIoError(kErrFileNotOpen, name_);
   }
-  // A block as large as the buffer goes out as it is, with no copy.
-  if (text.size() >= buf_.size()) {
+  // A block as large as the buffer goes out as it is, with no copy, where it
+  // is written here and now.
+  if (text.size() >= buf_.size() && in_place_) {
     Flush();
     WriteOut(text.data(), text.size());
     ThrowIfEndSignal();
@@ -383,7 +411,15 @@ void OutputFile::WriteSlow(std::string_view text) {
 }
 
 void OutputFile::Finish() {
-  Flush();
+  if (behind_) {
+    Surface(used_ > 0 ? behind_->Hand(buf_, used_) : 0);
+    used_ = 0;
+    Surface(behind_->Drain());
+    behind_.reset();
+    ThrowIfEndSignal();
+  } else {
+    Flush();
+  }
   int fd = fd_;
   fd_ = -1;
   buf_.clear();  // a later write reaches WriteSlow and is refused there
@@ -463,6 +499,7 @@ void CommitOutputs(std::span<OutputFile* const> files) {
 
 void OutputFile::Abandon() {
   memory_ = false;
+  behind_.reset();  // before its descriptor goes
   if (fd_ >= 0) {
     Host().close(fd_);
     fd_ = -1;

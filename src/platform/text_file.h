@@ -4,7 +4,9 @@
 // gives empty lines; a UTF-8 byte-order mark that opens the input is skipped.
 // Writes: every line ends in CR LF; an output goes to a temporary file beside
 // its target and replaces the target only on Close, so an unfinished run never
-// destroys an existing file. A signal that would end the program ends it at
+// destroys an existing file. A temporary's blocks are written behind, on a
+// thread of their own; a failure there is reported at the next block or the
+// Close, as if the write had just failed. A signal that would end the program ends it at
 // the next line read or block written (end_signals.h).
 
 #include <algorithm>
@@ -121,13 +123,15 @@ class InputFile {
   std::string line_;
 };
 
+class WriteBehind;
+
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // An output never closed (the program ended early) leaves the target alone.
-  ~OutputFile() { Abandon(); }
+  ~OutputFile();
 
   // Creates the temporary file beside `host_path`. Returns 0 or a DOS error
   // number: 5 for a directory, a read-only file, a file the user may not write
@@ -210,6 +214,8 @@ class OutputFile {
   // Flushes, syncs and closes the temporary; the target is not touched yet.
   void Finish();
   int CreateInPlace(const std::string& host_path);
+  // Ends the program with `code` (a failure behind) unless it is 0.
+  void Surface(int code);
 
   int fd_ = -1;
   bool memory_ = false;
@@ -220,6 +226,9 @@ class OutputFile {
   std::string temp_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
+  // A temporary's writer, from its first full block on: smaller files are
+  // written whole at the Close.
+  std::unique_ptr<WriteBehind> behind_;
 };
 
 // Puts the outputs of one run in place together: all are written out and

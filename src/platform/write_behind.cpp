@@ -1,0 +1,153 @@
+#include "platform/write_behind.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/host_io.h"
+#include "platform/io_error.h"
+
+namespace norva {
+
+namespace {
+WritebackSteps g_steps = kWritebackSteps;
+}  // namespace
+
+WritebackSteps WritebackStepsInUse() {
+  return g_steps;
+}
+
+WritebackStepsOverride::WritebackStepsOverride(WritebackSteps steps) : old_(g_steps) {
+  g_steps = steps;
+}
+
+WritebackStepsOverride::~WritebackStepsOverride() {
+  g_steps = old_;
+}
+
+WriteBehind::WriteBehind(int fd, std::size_t block, WritebackSteps steps)
+    : fd_(fd), block_(block), steps_(steps) {
+  // The thread takes no signal: each must reach the thread that polls for it
+  // and that may be waiting in a read for it to arrive.
+  sigset_t all;
+  sigset_t old;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+WriteBehind::~WriteBehind() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+int WriteBehind::Hand(std::vector<char>& buf, std::size_t used) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queued_ < kQueued || failed_ != 0; });
+  if (failed_ != 0) {
+    return failed_;
+  }
+  const std::size_t slot = (head_ + queued_) % kQueued;
+  std::swap(buf, slots_[slot]);
+  sizes_[slot] = used;
+  ++queued_;
+  lock.unlock();
+  changed_.notify_all();
+  buf.resize(block_);  // a slot's first use hands back an empty vector
+  return 0;
+}
+
+int WriteBehind::Drain() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queued_ == 0; });
+  return failed_;
+}
+
+void WriteBehind::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return queued_ > 0 || stop_; });
+    if (stop_) {
+      return;
+    }
+    const std::vector<char>& block = slots_[head_];
+    const std::size_t size = sizes_[head_];
+    const bool skip = failed_ != 0;
+    lock.unlock();
+    const int err = skip ? 0 : WriteBlock(block.data(), size);
+    lock.lock();
+    if (failed_ == 0) {
+      failed_ = err;
+    }
+    head_ = (head_ + 1) % kQueued;
+    --queued_;
+    changed_.notify_all();
+  }
+}
+
+int WriteBehind::WriteBlock(const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = Host().write(fd_, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return n < 0 ? DosErrorFromErrno(errno, kErrWriteFault) : kErrWriteFault;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  written_ += size;
+  return StartWriteback();
+}
+
+int WriteBehind::StartWriteback() {
+  if (!hints_ || written_ - started_ < steps_.start) {
+    return 0;
+  }
+  if (int err = SyncRange(started_, written_, SYNC_FILE_RANGE_WRITE)) {
+    return err;
+  }
+  started_ = written_;
+  if (started_ - waited_ > steps_.window) {
+    const std::size_t to = started_ - steps_.window;
+    if (int err = SyncRange(
+            waited_, to,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)) {
+      return err;
+    }
+    waited_ = to;
+  }
+  return 0;
+}
+
+int WriteBehind::SyncRange(std::size_t from, std::size_t to, unsigned flags) {
+  if (!hints_ || Host().sync_file_range(fd_, static_cast<off_t>(from),
+                                        static_cast<off_t>(to - from), flags) == 0) {
+    return 0;
+  }
+  const int err = errno;
+  // A file system or node that cannot do this: the final sync does it all.
+  if (err == EINVAL || err == ESPIPE || err == ENOSYS || err == EOPNOTSUPP) {
+    hints_ = false;
+    return 0;
+  }
+  // Anything else is a write-back failure; a wait has taken it from the file,
+  // so the final sync would no longer see it.
+  return DosErrorFromErrno(err, kErrWriteFault);
+}
+
+}  // namespace norva

@@ -209,13 +209,17 @@ TEST(WriteBehind, WhatTheHostCannotDoLeavesTheFileWhole) {
 
 TEST(WriteBehind, AnOutputNeverClosedLeavesTheTargetAndNoTemporary) {
   ScratchDir dir;
-  dir.Write("out.fa", "old");
-  Faults f;
-  const Outcome r = WriteThrough(dir, Content(std::size_t{3} << 20), f, false);
-  EXPECT_EQ(r.code, 0);
-  EXPECT_GT(f.writes.load(), 0) << "blocks were written behind before the end";
-  EXPECT_EQ(dir.Read("out.fa"), "old");
-  EXPECT_EQ(dir.List(), "out.fa");
+  // Large enough that its cache is dropped while the new file is written.
+  const std::string old = Content(std::size_t{17} << 20);
+  for (const std::string& before : {std::string("old"), old}) {
+    dir.Write("out.fa", before);
+    Faults f;
+    const Outcome r = WriteThrough(dir, Content(std::size_t{3} << 20), f, false);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_GT(f.writes.load(), 0) << "blocks were written behind before the end";
+    EXPECT_TRUE(dir.Read("out.fa") == before) << before.size();
+    EXPECT_EQ(dir.List(), "out.fa");
+  }
 }
 
 }  // namespace

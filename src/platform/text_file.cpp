@@ -27,6 +27,8 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 16;
 constexpr std::size_t kWriteBlock = 1 << 18;
 constexpr std::size_t kMemoryStart = 1 << 12;
+// A replaced file this large has its cache dropped while the new one is written.
+constexpr off_t kDropFrom = off_t{16} << 20;
 }  // namespace
 
 int InputFile::OpenHost(const std::string& host_path, std::string_view dos_name) {
@@ -330,12 +332,22 @@ void OutputFile::Surface(int code) {
   }
 }
 
+int OutputFile::OpenReplaced() const {
+  struct stat st {};
+  // A file with other names lives on after the rename: its cache is left alone.
+  if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      st.st_size < kDropFrom) {
+    return -1;
+  }
+  return ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 void OutputFile::Flush() {
   // Devices and pipes are written here and now: their writes may wait on a
   // reader, and only this thread can take a signal meanwhile.
   if (!behind_ && !in_place_ && used_ == buf_.size()) {
     try {
-      behind_ = std::make_unique<WriteBehind>(fd_, kWriteBlock);
+      behind_ = std::make_unique<WriteBehind>(fd_, kWriteBlock, OpenReplaced());
     } catch (const std::system_error&) {
       // No thread to be had: written here, as for a device.
     }

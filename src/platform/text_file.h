@@ -214,6 +214,8 @@ class OutputFile {
   // Flushes, syncs and closes the temporary; the target is not touched yet.
   void Finish();
   int CreateInPlace(const std::string& host_path);
+  // The target, open for the writer to drop its cache, or -1.
+  int OpenReplaced() const;
   // Ends the program with `code` (a failure behind) unless it is 0.
   void Surface(int code);
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -28,8 +30,13 @@ WritebackStepsOverride::~WritebackStepsOverride() {
   g_steps = old_;
 }
 
-WriteBehind::WriteBehind(int fd, std::size_t block, WritebackSteps steps)
-    : fd_(fd), block_(block), steps_(steps) {
+namespace {
+// Small enough that a step never holds up the next write for long.
+constexpr std::size_t kDropStep = std::size_t{2} << 20;
+}  // namespace
+
+WriteBehind::WriteBehind(int fd, std::size_t block, int replaced, WritebackSteps steps)
+    : fd_(fd), block_(block), steps_(steps), replaced_(replaced) {
   // The thread takes no signal: each must reach the thread that polls for it
   // and that may be waiting in a read for it to arrive.
   sigset_t all;
@@ -40,6 +47,9 @@ WriteBehind::WriteBehind(int fd, std::size_t block, WritebackSteps steps)
     thread_ = std::thread([this] { Run(); });
   } catch (...) {
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (replaced_ >= 0) {
+      ::close(replaced_);
+    }
     throw;
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -52,6 +62,9 @@ WriteBehind::~WriteBehind() {
   }
   changed_.notify_all();
   thread_.join();
+  if (replaced_ >= 0) {
+    ::close(replaced_);
+  }
 }
 
 int WriteBehind::Hand(std::vector<char>& buf, std::size_t used) {
@@ -111,7 +124,24 @@ int WriteBehind::WriteBlock(const char* bytes, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   written_ += size;
+  DropReplacedStep();
   return StartWriteback();
+}
+
+// Only a hint: the file's bytes stay as they are, and a failure changes nothing.
+void WriteBehind::DropReplacedStep() {
+  if (replaced_ < 0) {
+    return;
+  }
+  struct stat st {};
+  if (::fstat(replaced_, &st) != 0 || dropped_ >= static_cast<std::size_t>(st.st_size)) {
+    ::close(replaced_);
+    replaced_ = -1;
+    return;
+  }
+  ::posix_fadvise(replaced_, static_cast<off_t>(dropped_), static_cast<off_t>(kDropStep),
+                  POSIX_FADV_DONTNEED);
+  dropped_ += kDropStep;
 }
 
 int WriteBehind::StartWriteback() {

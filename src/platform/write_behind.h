@@ -38,8 +38,12 @@ class WritebackStepsOverride {
 class WriteBehind {
  public:
   // Writes to `fd`, which stays the caller's, in blocks of `block` bytes.
+  // `replaced`, if not -1, is the file the output goes in place of, which the
+  // writer takes and closes: its cached pages are dropped a step at a time
+  // between the writes, so the rename has no great cache to free at the end.
   // Throws std::system_error when no thread can be had.
-  WriteBehind(int fd, std::size_t block, WritebackSteps steps = WritebackStepsInUse());
+  WriteBehind(int fd, std::size_t block, int replaced = -1,
+              WritebackSteps steps = WritebackStepsInUse());
   // Waits for the write under way; whatever is still queued is dropped.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
@@ -58,6 +62,7 @@ class WriteBehind {
   int WriteBlock(const char* bytes, std::size_t size);
   int StartWriteback();
   int SyncRange(std::size_t from, std::size_t to, unsigned flags);
+  void DropReplacedStep();
 
   const int fd_;
   const std::size_t block_;
@@ -67,6 +72,8 @@ class WriteBehind {
   std::size_t started_ = 0;
   std::size_t waited_ = 0;
   bool hints_ = true;  // false where the host cannot start a write-back
+  int replaced_;
+  std::size_t dropped_ = 0;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -187,9 +187,8 @@ bool BlockCutter::Next(RecordBlock& block) {
   return true;
 }
 
-void OpenBlock(const RecordBlock& block, const InputFile& in, InputFile& reader) {
-  reader.Open(std::make_unique<ViewSource>(block.bytes.View().substr(block.begin)), in.Name(),
-              in.HostPath());
+void OpenBlock(std::string_view records, const InputFile& in, InputFile& reader) {
+  reader.Open(std::make_unique<ViewSource>(records), in.Name(), in.HostPath());
 }
 
 namespace {
@@ -250,61 +249,56 @@ void FindTextStart(PlainFile& file, const InputFile& in) {
   file.start = head.View() == kByteOrderMark ? kByteOrderMark.size() : 0;
 }
 
-void ReadRange(RecordBlock& block, const PlainFile& file, const InputFile& in) {
+std::string_view ReadRange(RecordBlock& block, const PlainFile& file, const InputFile& in,
+                           ByteBuffer& bytes) {
   block.records = 0;
   block.marks.clear();
   block.error = nullptr;
   block.refused = -1;
   block.ends = false;
-  block.begin = 0;
-  block.bytes.Resize(0);
+  bytes.Resize(0);
   try {
     // The byte before the range tells whether its first byte opens a line.
     const uint64_t at = block.from > 0 ? block.from - 1 : 0;
     const std::size_t own = static_cast<std::size_t>(block.till - at);
     // Small ranges (in tests) read small tails, and grow them as a large one would.
-    ReadAt(file, at, own + std::min(own, kRangeTail), block.bytes, in);
-    std::string_view bytes = block.bytes.View();
+    ReadAt(file, at, own + std::min(own, kRangeTail), bytes, in);
+    std::string_view view = bytes.View();
     const std::size_t line_start =
         file.start >= at ? static_cast<std::size_t>(file.start - at) : std::string_view::npos;
     const std::size_t open = block.from > 0 ? 1 : 0;
-    std::size_t stop = std::min(own, bytes.size());
-    const std::size_t z = FindCtrlZ(bytes, open, stop);
+    std::size_t stop = std::min(own, view.size());
+    const std::size_t z = FindCtrlZ(view, open, stop);
     if (z < stop) {
       block.ends = true;
       stop = z;
     }
-    const std::size_t first = FindRecordStart(bytes, open, stop, line_start);
+    const std::size_t first = FindRecordStart(view, open, stop, line_start);
     if (first == stop) {
-      block.bytes.Resize(0);
-      return;
+      return {};
     }
-    block.begin = first;
     if (block.ends) {
-      block.bytes.Resize(stop);
-      return;
+      return view.substr(first, stop - first);
     }
     // The last record runs on to the next record start, a Ctrl-Z, or the
     // end of the file.
-    std::size_t scan = stop;
-    for (;;) {
-      bytes = block.bytes.View();
-      const std::size_t end = FindCtrlZ(bytes, scan, bytes.size());
-      const std::size_t next = FindRecordStart(bytes, scan, end, line_start);
-      if (next < bytes.size()) {
-        block.bytes.Resize(next);
-        return;
+    for (std::size_t scan = stop;;) {
+      view = bytes.View();
+      const std::size_t end = FindCtrlZ(view, scan, view.size());
+      const std::size_t next = FindRecordStart(view, scan, end, line_start);
+      if (next < view.size()) {
+        return view.substr(first, next - first);
       }
-      const std::size_t had = bytes.size();
-      scan = had;
-      ReadAt(file, at + had, had, block.bytes, in);
-      if (block.bytes.Size() == had) {
-        return;
+      scan = view.size();
+      ReadAt(file, at + scan, scan, bytes, in);
+      if (bytes.Size() == scan) {
+        return bytes.View().substr(first);
       }
     }
   } catch (...) {
     block.error = std::current_exception();
   }
+  return {};
 }
 
 }  // namespace norva::cli

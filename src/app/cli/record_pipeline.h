@@ -69,8 +69,7 @@ class ByteBuffer {
 // A block of the input: whole records, the first line a header, and what a
 // worker wrote for them.
 struct RecordBlock {
-  ByteBuffer bytes;
-  std::size_t begin = 0;  // where the records begin in bytes
+  ByteBuffer bytes;  // the cut records (a plain file's stay with the worker)
   int32_t records = 0;
   // The byte range of a plain file whose records the block holds, and
   // whether a Ctrl-Z lies in it: the input ends there, and no later block counts.
@@ -120,32 +119,33 @@ struct PlainFile {
   std::function<void(uint64_t)> read_to;
 };
 
-// Reads into `block` the records that begin in its range [from, till) of
-// `file`: from the first record start in the range to the first one at or
-// past its end, or to the Ctrl-Z that ends the input. A read error is kept
-// in the block, naming `in`.
-void ReadRange(RecordBlock& block, const PlainFile& file, const InputFile& in);
+// Reads into `bytes` the records that begin in the range [from, till) of
+// `block`: from the first record start in the range to the first one at or
+// past its end, or to the Ctrl-Z that ends the input; returns them (empty:
+// none). A read error is kept in the block, naming `in`.
+std::string_view ReadRange(RecordBlock& block, const PlainFile& file, const InputFile& in,
+                           ByteBuffer& bytes);
 // Sets file.start.
 void FindTextStart(PlainFile& file, const InputFile& in);
 
-// Opens `reader` on the records of `block`, named as `in` is.
-void OpenBlock(const RecordBlock& block, const InputFile& in, InputFile& reader);
+// Opens `reader` on `records`, named as `in` is.
+void OpenBlock(std::string_view records, const InputFile& in, InputFile& reader);
 
-// Reads the records of `block` with `reader` into `s`, calling `record` for
-// each and counting them. An error is kept in the block; it names the input
-// as `in` does.
+// Reads the records of `block` (`records`) with `reader` into `s`, calling
+// `record` for each and counting them. An error is kept in the block; it
+// names the input as `in` does.
 template <class Record>
-void ReadBlock(RecordBlock& block, const InputFile& in, InputFile& reader, RunState& s,
-               const Record& record) {
+void ReadBlock(RecordBlock& block, std::string_view records, const InputFile& in, InputFile& reader,
+               RunState& s, const Record& record) {
   try {
-    OpenBlock(block, in, reader);
+    OpenBlock(records, in, reader);
     PrimeFastaInput(s, reader);
-    int32_t records = 0;
+    int32_t read = 0;
     while (ReadFastaRecord(s, reader)) {
       record();
-      ++records;
+      ++read;
     }
-    block.records = records;
+    block.records = read;
   } catch (...) {
     block.error = std::current_exception();
   }
@@ -209,6 +209,8 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
   struct Local {
     std::unique_ptr<Worker> worker;
     InputFile reader;
+    // A range is read into the same bytes each time, still in this core's cache.
+    ByteBuffer bytes;
   };
   tbb::enumerable_thread_specific<Local> locals;
   std::optional<BlockCutter> cutter;
@@ -257,13 +259,14 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
     }
     Worker& w = *local.worker;
     slot->counts = Counts{};
+    std::string_view records = slot->block.bytes.View();
     if (ranges) {
-      ReadRange(slot->block, plain, in);
-      if (slot->block.error || slot->block.bytes.Size() == slot->block.begin) {
+      records = ReadRange(slot->block, plain, in, local.bytes);
+      if (records.empty()) {
         return slot;
       }
     }
-    ReadBlock(slot->block, in, local.reader, job.State(w),
+    ReadBlock(slot->block, records, in, local.reader, job.State(w),
               [&] { job.Record(w, slot->block, slot->counts); });
     return slot;
   };

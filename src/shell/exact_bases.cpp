@@ -117,10 +117,23 @@ __attribute__((target("avx2"))) bool ContainsAvx2(const uint8_t* bases, std::siz
     return false;
   };
   std::size_t i = 0;
-  for (; i + 32 <= starts; i += 32) {
-    if (any_whole(i, Passing32(bases + i, t, set, small))) {
+  for (;;) {
+    // Blocks no start passes go by in this loop alone, the vectors kept in
+    // registers; the whole-term test is a call that clobbers them.
+    uint32_t passing = 0;
+    for (; i + 32 <= starts; i += 32) {
+      passing = Passing32(bases + i, t, set, small);
+      if (passing != 0) {
+        break;
+      }
+    }
+    if (passing == 0) {
+      break;
+    }
+    if (any_whole(i, passing)) {
       return true;
     }
+    i += 32;
   }
   if (i == starts) {
     return false;

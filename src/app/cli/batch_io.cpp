@@ -23,7 +23,7 @@ constexpr const char* kStdoutName = "standard output";
 BatchInput::BatchInput() : stats_(std::make_shared<RawStats>()) {}
 BatchInput::~BatchInput() = default;
 
-void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
+void BatchInput::Open(const std::string& path, InputFile& file, bool hash, int gzip_threads) {
   path_ = path;
   stats_->hash = hash;
   int fd = -1;
@@ -63,7 +63,8 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash) {
   }
   fd_ = fd;
   std::unique_ptr<ByteSource> source =
-      DecodeInput(HostStream(fd, stats_), shown_, compression_, format_);
+      DecodeInput(HostStream(fd, stats_), shown_, compression_, format_,
+                  GzipThreads{gzip_threads, GzipThreads{}.chunk});
   file.Open(std::move(source), dos, host);
 }
 

@@ -27,9 +27,10 @@ class BatchInput {
   BatchInput& operator=(const BatchInput&) = delete;
 
   // Opens `path` ("-": standard input) into `file`, decompressing gzip and
-  // turning FASTQ into FASTA; `hash` keeps the SHA-256 of the bytes read. A
-  // missing file or a directory ends the run with the dialogs' error report.
-  void Open(const std::string& path, InputFile& file, bool hash);
+  // turning FASTQ into FASTA; `hash` keeps the SHA-256 of the bytes read.
+  // gzip is decoded on `gzip_threads` threads. A missing file or a directory
+  // ends the run with the dialogs' error report.
+  void Open(const std::string& path, InputFile& file, bool hash, int gzip_threads = 1);
 
   const std::string& Path() const { return path_; }
   const std::string& Shown() const { return shown_; }

@@ -53,7 +53,7 @@ void BatchRun::Say(std::string_view line) const {
 }
 
 void BatchRun::OpenInput(BatchInput& in, const std::string& path, InputFile& file) {
-  in.Open(path, file, !common_.report.empty());
+  in.Open(path, file, !common_.report.empty(), Threads());
 }
 
 void BatchRun::ReportInput(const BatchInput& in) {

@@ -107,7 +107,7 @@ class GzipSource final : public ByteSource {
     while (z_.avail_out > 0) {
       if (z_.avail_in == 0 && !FillPacked()) {
         if (in_member_) {
-          Corrupt("the gzip stream ends inside a member (truncated file)");
+          RaiseGzipFault(shown_, GzipFault::kTruncated);
         }
         done_ = true;
         break;
@@ -115,15 +115,15 @@ class GzipSource final : public ByteSource {
       if (!in_member_) {
         // Between members: another member must begin here.
         if (z_.next_in[0] != 0x1f) {
-          Corrupt("data after the gzip stream is not gzip");
+          RaiseGzipFault(shown_, GzipFault::kNotGzipAfter);
         }
         in_member_ = true;
       }
       const int rc = isal_inflate(&z_);
       if (rc != ISAL_DECOMP_OK && rc != ISAL_END_INPUT && rc != ISAL_OUT_OVERFLOW) {
-        Corrupt(rc == ISAL_INCORRECT_CHECKSUM ? "the gzip checksum does not match"
-                : rc == ISAL_INVALID_WRAPPER  ? "invalid gzip header"
-                                              : "corrupt gzip data");
+        RaiseGzipFault(shown_, rc == ISAL_INCORRECT_CHECKSUM ? GzipFault::kChecksum
+                               : rc == ISAL_INVALID_WRAPPER  ? GzipFault::kHeader
+                                                             : GzipFault::kCorrupt);
       }
       if (z_.block_state == ISAL_BLOCK_FINISH) {
         // The member and its trailer are read; the next one starts afresh.
@@ -156,9 +156,6 @@ class GzipSource final : public ByteSource {
     z_.next_in = reinterpret_cast<uint8_t*>(in_.data());
     z_.avail_in = static_cast<uint32_t>(got);
     return got > 0;
-  }
-  [[noreturn]] void Corrupt(const std::string& why) {
-    RaiseIoError(kErrReadFault, shown_ + ": " + why);
   }
 
   std::unique_ptr<ByteSource> packed_;
@@ -330,6 +327,31 @@ class FastqSource final : public ByteSource {
 
 }  // namespace
 
+void RaiseGzipFault(const std::string& shown, GzipFault fault) {
+  const char* why = "corrupt gzip data";
+  switch (fault) {
+    case GzipFault::kTruncated:
+      why = "the gzip stream ends inside a member (truncated file)";
+      break;
+    case GzipFault::kNotGzipAfter:
+      why = "data after the gzip stream is not gzip";
+      break;
+    case GzipFault::kChecksum:
+      why = "the gzip checksum does not match";
+      break;
+    case GzipFault::kHeader:
+      why = "invalid gzip header";
+      break;
+    case GzipFault::kCorrupt:
+      break;
+  }
+  RaiseIoError(kErrReadFault, shown + ": " + why);
+}
+
+std::unique_ptr<ByteSource> Prepend(std::string head, std::unique_ptr<ByteSource> rest) {
+  return std::make_unique<PrefixSource>(std::move(head), std::move(rest));
+}
+
 std::unique_ptr<ByteSource> HostStream(int fd, std::shared_ptr<RawStats> stats) {
   return std::make_unique<HostStreamSource>(fd, std::move(stats));
 }
@@ -362,14 +384,17 @@ std::unique_ptr<ByteSource> Peek(std::unique_ptr<ByteSource> source, std::size_t
 }
 
 std::unique_ptr<ByteSource> DecodeInput(std::unique_ptr<ByteSource> raw, const std::string& shown,
-                                        std::string& compression, std::string& format) {
+                                        std::string& compression, std::string& format,
+                                        const GzipThreads& gzip) {
   std::string head;
   std::unique_ptr<ByteSource> source = Peek(std::move(raw), 2, head);
   compression = "none";
   format = "fasta";
   if (head.size() == 2 && head[0] == '\x1f' && head[1] == '\x8b') {
     compression = "gzip";
-    source = Peek(GzipDecoder(std::move(source), shown), 1, head);
+    source = Peek(gzip.threads > 1 ? ParallelGzipDecoder(std::move(source), shown, gzip)
+                                   : GzipDecoder(std::move(source), shown),
+                  1, head);
   }
   if (!head.empty() && head[0] == '@') {
     format = "fastq";

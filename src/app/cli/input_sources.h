@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/parallel_gzip.h"
 #include "app/cli/sha256.h"
 #include "platform/byte_source.h"
 
@@ -29,6 +30,14 @@ std::unique_ptr<ByteSource> HostStream(int fd, std::shared_ptr<RawStats> stats);
 // naming `shown`.
 std::unique_ptr<ByteSource> GzipDecoder(std::unique_ptr<ByteSource> packed, std::string shown);
 
+// The faults of gzip input, each with its one message, ending the run with
+// error 100 naming `shown`.
+enum class GzipFault { kTruncated, kNotGzipAfter, kChecksum, kHeader, kCorrupt };
+[[noreturn]] void RaiseGzipFault(const std::string& shown, GzipFault fault);
+
+// `head`, then the bytes of `rest`.
+std::unique_ptr<ByteSource> Prepend(std::string head, std::unique_ptr<ByteSource> rest);
+
 // FASTQ records as FASTA: "@name" becomes ">name", the bases are kept with
 // their line ends, the "+" line and the qualities are dropped. Qualities are
 // skipped by count, so a quality line that opens with "@" is still quality.
@@ -39,9 +48,11 @@ std::unique_ptr<ByteSource> FastqToFasta(std::unique_ptr<ByteSource> fastq, std:
 
 // The stack over a raw source: gzip decoded when the bytes open with its
 // magic, FASTQ turned into FASTA when the text opens with "@". Says which it
-// found ("gzip" or "none", "fastq" or "fasta").
+// found ("gzip" or "none", "fastq" or "fasta"). gzip is decoded on
+// `gzip.threads` threads.
 std::unique_ptr<ByteSource> DecodeInput(std::unique_ptr<ByteSource> raw, const std::string& shown,
-                                        std::string& compression, std::string& format);
+                                        std::string& compression, std::string& format,
+                                        const GzipThreads& gzip = {});
 
 // Reads the first bytes of `source` (up to `want`) and gives them back
 // through a source that yields them again before the rest.

@@ -1,0 +1,403 @@
+#include "app/cli/inflate_blocks.h"
+
+#include <algorithm>
+
+namespace norva::cli::inflate {
+
+namespace {
+
+// A table entry: bits 0-7 the code length to drop, 8-11 extra bits (or a
+// subtable's index bits), 12-15 the kind, 16-31 the value.
+enum Kind : uint32_t { kLiteral = 0, kBase = 1, kEndOfBlock = 2, kSubtable = 3, kInvalid = 4 };
+
+constexpr uint32_t Entry(Kind kind, uint32_t value, uint32_t extra) {
+  return (value << 16) | (static_cast<uint32_t>(kind) << 12) | (extra << 8);
+}
+constexpr unsigned LengthOf(uint32_t e) {
+  return e & 0xff;
+}
+constexpr unsigned ExtraOf(uint32_t e) {
+  return (e >> 8) & 0xf;
+}
+constexpr uint32_t KindOf(uint32_t e) {
+  return (e >> 12) & 0xf;
+}
+constexpr uint32_t ValueOf(uint32_t e) {
+  return e >> 16;
+}
+
+constexpr unsigned kLitLenBits = 10;
+constexpr unsigned kDistBits = 8;
+constexpr unsigned kCodeLenBits = 7;
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                    1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385,
+                                    24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kCodeLenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+struct SymbolEntries {
+  uint32_t litlen[288];
+  uint32_t dist[32];
+  uint32_t codelen[19];
+};
+
+const SymbolEntries& Symbols() {
+  static const SymbolEntries s = [] {
+    SymbolEntries t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      t.litlen[i] = Entry(kLiteral, i, 0);
+    }
+    t.litlen[256] = Entry(kEndOfBlock, 0, 0);
+    for (uint32_t i = 0; i < 29; ++i) {
+      t.litlen[257 + i] = Entry(kBase, kLengthBase[i], kLengthExtra[i]);
+    }
+    t.litlen[286] = t.litlen[287] = Entry(kInvalid, 0, 0);
+    for (uint32_t i = 0; i < 30; ++i) {
+      t.dist[i] = Entry(kBase, kDistBase[i], kDistExtra[i]);
+    }
+    t.dist[30] = t.dist[31] = Entry(kInvalid, 0, 0);
+    for (uint32_t i = 0; i < 19; ++i) {
+      t.codelen[i] = Entry(kLiteral, i, 0);
+    }
+    return t;
+  }();
+  return s;
+}
+
+uint32_t Reverse(uint32_t code, unsigned len) {
+  uint32_t r = 0;
+  for (unsigned i = 0; i < len; ++i) {
+    r = (r << 1) | (code & 1);
+    code >>= 1;
+  }
+  return r;
+}
+
+// Builds the canonical code of `lens` into `t`. An over-subscribed code is
+// refused; so is an incomplete one, except a lone code of one bit (or none
+// at all when `allow_empty`), whose unused entries decode as invalid.
+bool BuildTable(const uint8_t* lens, unsigned n, const uint32_t* symbol_entries, unsigned primary,
+                bool allow_empty, HuffTable& t) {
+  unsigned count[16] = {};
+  for (unsigned s = 0; s < n; ++s) {
+    ++count[lens[s]];
+  }
+  count[0] = 0;
+  unsigned max_len = 0;
+  unsigned codes = 0;
+  int left = 1;
+  for (unsigned len = 1; len <= 15; ++len) {
+    left = left * 2 - static_cast<int>(count[len]);
+    if (left < 0) {
+      return false;
+    }
+    if (count[len] != 0) {
+      max_len = len;
+      codes += count[len];
+    }
+  }
+  if (left > 0 && !(codes == 1 && max_len == 1) && !(codes == 0 && allow_empty)) {
+    return false;
+  }
+  const unsigned sub_bits = max_len > primary ? max_len - primary : 0;
+  const std::size_t primary_size = std::size_t{1} << primary;
+  t.bits = primary;
+  std::fill(t.entries, t.entries + primary_size, Entry(kInvalid, 0, 0));
+  if (codes == 0) {
+    return true;
+  }
+  // First code of each length, canonically.
+  uint32_t next[16] = {};
+  uint32_t code = 0;
+  for (unsigned len = 1; len <= 15; ++len) {
+    code = (code + count[len - 1]) << 1;
+    next[len] = code;
+  }
+  std::size_t sub_next = primary_size;
+  const std::size_t sub_size = std::size_t{1} << sub_bits;
+  for (unsigned s = 0; s < n; ++s) {
+    const unsigned len = lens[s];
+    if (len == 0) {
+      continue;
+    }
+    const uint32_t rev = Reverse(next[len]++, len);
+    const uint32_t e = symbol_entries[s] | len;
+    if (len <= primary) {
+      for (uint32_t i = rev; i < primary_size; i += uint32_t{1} << len) {
+        t.entries[i] = e;
+      }
+      continue;
+    }
+    const uint32_t head = rev & static_cast<uint32_t>(primary_size - 1);
+    uint32_t& link = t.entries[head];
+    if (KindOf(link) != kSubtable) {
+      if (sub_next + sub_size > HuffTable::kMaxEntries) {
+        return false;
+      }
+      std::fill(t.entries + sub_next, t.entries + sub_next + sub_size, Entry(kInvalid, 0, 0));
+      link = Entry(kSubtable, static_cast<uint32_t>(sub_next), sub_bits);
+      sub_next += sub_size;
+    }
+    uint32_t* sub = t.entries + ValueOf(link);
+    for (uint32_t i = rev >> primary; i < sub_size; i += uint32_t{1} << (len - primary)) {
+      sub[i] = e;
+    }
+  }
+  return true;
+}
+
+inline uint32_t Lookup(const HuffTable& t, uint64_t bits) {
+  uint32_t e = t.entries[bits & ((uint32_t{1} << t.bits) - 1)];
+  if (KindOf(e) == kSubtable) {
+    e = t.entries[ValueOf(e) + ((bits >> t.bits) & ((uint32_t{1} << ExtraOf(e)) - 1))];
+  }
+  return e;
+}
+
+const BlockTables& FixedTables() {
+  static const BlockTables* fixed = [] {
+    auto* t = new BlockTables;
+    uint8_t lens[320];
+    std::fill(lens, lens + 144, 8);
+    std::fill(lens + 144, lens + 256, 9);
+    std::fill(lens + 256, lens + 280, 7);
+    std::fill(lens + 280, lens + 288, 8);
+    std::fill(lens + 288, lens + 320, 5);
+    BuildTable(lens, 288, Symbols().litlen, kLitLenBits, false, t->litlen);
+    BuildTable(lens + 288, 32, Symbols().dist, kDistBits, false, t->dist);
+    return t;
+  }();
+  return *fixed;
+}
+
+template <typename Sym>
+inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
+  const Sym* src = o - dist;
+  constexpr std::size_t kPerWord = 8 / sizeof(Sym);
+  if (dist >= kPerWord) {
+    // Whole words, overshooting into the slack.
+    for (unsigned i = 0; i < len; i += kPerWord) {
+      uint64_t w;
+      std::memcpy(&w, src + i, 8);
+      std::memcpy(o + i, &w, 8);
+    }
+    return;
+  }
+  for (unsigned i = 0; i < len; ++i) {
+    o[i] = src[i];
+  }
+}
+
+template <typename Sym>
+BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+  out.Reserve(std::size_t{1} << 16);
+  Sym* base = out.Data();
+  Sym* o = base + out.Size();
+  Sym* limit = base + out.Capacity() - kSlack;
+  for (;;) {
+    if (o >= limit) {
+      out.SetSize(static_cast<std::size_t>(o - base));
+      out.Reserve(out.Size() + kSlack);
+      base = out.Data();
+      o = base + out.Size();
+      limit = base + out.Capacity() - kSlack;
+    }
+    in.Refill();
+    if (in.BytesLeft() < 8 && in.Overrun()) {
+      out.SetSize(static_cast<std::size_t>(o - base));
+      return BlockEnd::kNoInput;
+    }
+    uint32_t e = Lookup(t.litlen, in.Peek());
+    in.Drop(LengthOf(e));
+    const uint32_t kind = KindOf(e);
+    if (kind == kLiteral) {
+      *o++ = static_cast<Sym>(ValueOf(e));
+      continue;
+    }
+    if (kind != kBase) {
+      out.SetSize(static_cast<std::size_t>(o - base));
+      if (kind == kEndOfBlock) {
+        return in.Overrun() ? BlockEnd::kNoInput : BlockEnd::kDone;
+      }
+      return BlockEnd::kBadData;
+    }
+    const unsigned len = ValueOf(e) + in.Take(ExtraOf(e));
+    e = Lookup(t.dist, in.Peek());
+    in.Drop(LengthOf(e));
+    if (KindOf(e) != kBase) {
+      out.SetSize(static_cast<std::size_t>(o - base));
+      return BlockEnd::kBadData;
+    }
+    const std::size_t dist = ValueOf(e) + in.Take(ExtraOf(e));
+    if (dist > static_cast<std::size_t>(o - base)) {
+      out.SetSize(static_cast<std::size_t>(o - base));
+      return in.Overrun() ? BlockEnd::kNoInput : BlockEnd::kBadData;
+    }
+    CopyMatch(o, dist, len);
+    o += len;
+  }
+}
+
+template <typename Sym>
+BlockEnd InflateStored(BitReader& in, SymBuffer<Sym>& out) {
+  in.AlignToByte();
+  if (in.BytesLeft() < 4) {
+    return BlockEnd::kNoInput;
+  }
+  const uint8_t* p = in.BytePointer();
+  const unsigned len = p[0] | (p[1] << 8);
+  const unsigned nlen = p[2] | (p[3] << 8);
+  if (len != (~nlen & 0xffff)) {
+    return BlockEnd::kBadData;
+  }
+  in.SkipBytes(4);
+  if (in.BytesLeft() < len) {
+    return BlockEnd::kNoInput;
+  }
+  out.Reserve(len + kSlack);
+  Sym* o = out.Data() + out.Size();
+  p = in.BytePointer();
+  for (unsigned i = 0; i < len; ++i) {
+    o[i] = p[i];
+  }
+  out.SetSize(out.Size() + len);
+  in.SkipBytes(len);
+  return BlockEnd::kDone;
+}
+
+}  // namespace
+
+bool ReadDynamicHeader(BitReader& in, BlockTables& tables) {
+  in.Refill();
+  const unsigned nlit = in.Take(5) + 257;
+  const unsigned ndist = in.Take(5) + 1;
+  const unsigned ncode = in.Take(4) + 4;
+  if (nlit > 286 || ndist > 30) {
+    return false;
+  }
+  uint8_t code_lens[19] = {};
+  for (unsigned i = 0; i < ncode; ++i) {
+    if (i % 16 == 0) {
+      in.Refill();  // 57 bits at most, more than one refill holds
+    }
+    code_lens[kCodeLenOrder[i]] = static_cast<uint8_t>(in.Take(3));
+  }
+  // Reused for the code-length code; the lengths are built from it first.
+  HuffTable& cl = tables.dist;
+  if (!BuildTable(code_lens, 19, Symbols().codelen, kCodeLenBits, false, cl)) {
+    return false;
+  }
+  uint8_t lens[286 + 30];
+  unsigned i = 0;
+  while (i < nlit + ndist) {
+    in.Refill();
+    const uint32_t e = Lookup(cl, in.Peek());
+    if (KindOf(e) != kLiteral) {
+      return false;
+    }
+    in.Drop(LengthOf(e));
+    const unsigned sym = ValueOf(e);
+    if (sym < 16) {
+      lens[i++] = static_cast<uint8_t>(sym);
+      continue;
+    }
+    unsigned repeat;
+    uint8_t value = 0;
+    if (sym == 16) {
+      if (i == 0) {
+        return false;
+      }
+      value = lens[i - 1];
+      repeat = 3 + in.Take(2);
+    } else if (sym == 17) {
+      repeat = 3 + in.Take(3);
+    } else {
+      repeat = 11 + in.Take(7);
+    }
+    if (i + repeat > nlit + ndist) {
+      return false;
+    }
+    std::fill(lens + i, lens + i + repeat, value);
+    i += repeat;
+  }
+  if (lens[256] == 0 || in.Overrun()) {
+    return false;
+  }
+  return BuildTable(lens, nlit, Symbols().litlen, kLitLenBits, false, tables.litlen) &&
+         BuildTable(lens + nlit, ndist, Symbols().dist, kDistBits, true, tables.dist);
+}
+
+template <typename Sym>
+BlockEnd InflateBlock(BitReader& in, SymBuffer<Sym>& out, BlockTables& tables) {
+  in.Refill();
+  const bool final = in.Take(1) != 0;
+  const unsigned type = in.Take(2);
+  BlockEnd end;
+  if (type == 0) {
+    end = InflateStored(in, out);
+  } else if (type == 1) {
+    end = InflateHuffman(in, out, FixedTables());
+  } else if (type == 2) {
+    if (!ReadDynamicHeader(in, tables)) {
+      return in.Overrun() ? BlockEnd::kNoInput : BlockEnd::kBadData;
+    }
+    end = InflateHuffman(in, out, tables);
+  } else {
+    return BlockEnd::kBadData;
+  }
+  if (end == BlockEnd::kDone && final) {
+    return BlockEnd::kFinal;
+  }
+  return end;
+}
+
+template BlockEnd InflateBlock<uint8_t>(BitReader&, SymBuffer<uint8_t>&, BlockTables&);
+template BlockEnd InflateBlock<uint16_t>(BitReader&, SymBuffer<uint16_t>&, BlockTables&);
+
+uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from, uint64_t to,
+                            BlockTables& scratch) {
+  const uint64_t size_bits = static_cast<uint64_t>(size) * 8;
+  to = std::min(to, size_bits);
+  BitReader in(data, size);
+  for (uint64_t b = from; b < to; ++b) {
+    const std::size_t byte = static_cast<std::size_t>(b >> 3);
+    uint64_t w = 0;
+    std::memcpy(&w, data + byte, std::min<std::size_t>(8, size - byte));
+    w >>= (b & 7);
+    const unsigned head = static_cast<unsigned>(w & 7);
+    if (head == 0) {
+      // Stored: zero padding to the byte, then LEN and its complement.
+      const unsigned pad = static_cast<unsigned>((8 - ((b + 3) & 7)) & 7);
+      if (((w >> 3) & ((1u << pad) - 1)) != 0) {
+        continue;
+      }
+      const std::size_t at = static_cast<std::size_t>((b + 3 + pad) >> 3);
+      if (at + 4 > size) {
+        continue;
+      }
+      const unsigned len = data[at] | (data[at + 1] << 8);
+      const unsigned nlen = data[at + 2] | (data[at + 3] << 8);
+      if (len == (~nlen & 0xffff)) {
+        return b;
+      }
+      continue;
+    }
+    if (head != 4 || ((w >> 3) & 31) > 29 || ((w >> 8) & 31) > 29) {
+      continue;
+    }
+    in.Seek(b + 3);
+    if (ReadDynamicHeader(in, scratch)) {
+      return b;
+    }
+  }
+  return to;
+}
+
+}  // namespace norva::cli::inflate

@@ -26,7 +26,7 @@ constexpr uint32_t ValueOf(uint32_t e) {
   return e >> 16;
 }
 
-constexpr unsigned kLitLenBits = 10;
+constexpr unsigned kLitLenBits = 11;
 constexpr unsigned kDistBits = 8;
 constexpr unsigned kCodeLenBits = 7;
 
@@ -180,9 +180,18 @@ const BlockTables& FixedTables() {
 template <typename Sym>
 inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
   const Sym* src = o - dist;
+  constexpr std::size_t kPerWide = 16 / sizeof(Sym);
   constexpr std::size_t kPerWord = 8 / sizeof(Sym);
+  // Whole words, overshooting into the slack.
+  if (dist >= kPerWide) {
+    for (unsigned i = 0; i < len; i += kPerWide) {
+      unsigned char w[16];
+      std::memcpy(w, src + i, 16);
+      std::memcpy(o + i, w, 16);
+    }
+    return;
+  }
   if (dist >= kPerWord) {
-    // Whole words, overshooting into the slack.
     for (unsigned i = 0; i < len; i += kPerWord) {
       uint64_t w;
       std::memcpy(&w, src + i, 8);
@@ -196,7 +205,19 @@ inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
 }
 
 template <typename Sym>
+BlockEnd InflateHuffmanLocal(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t);
+
+// Through a copy of the reader, which the compiler then keeps in registers.
+template <typename Sym>
 BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+  BitReader local = in;
+  const BlockEnd end = InflateHuffmanLocal(local, out, t);
+  in = local;
+  return end;
+}
+
+template <typename Sym>
+BlockEnd InflateHuffmanLocal(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
   out.Reserve(std::size_t{1} << 16);
   Sym* base = out.Data();
   Sym* o = base + out.Size();
@@ -361,43 +382,117 @@ BlockEnd InflateBlock(BitReader& in, SymBuffer<Sym>& out, BlockTables& tables) {
 template BlockEnd InflateBlock<uint8_t>(BitReader&, SymBuffer<uint8_t>&, BlockTables&);
 template BlockEnd InflateBlock<uint16_t>(BitReader&, SymBuffer<uint16_t>&, BlockTables&);
 
-uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from, uint64_t to,
-                            BlockTables& scratch) {
-  const uint64_t size_bits = static_cast<uint64_t>(size) * 8;
-  to = std::min(to, size_bits);
-  BitReader in(data, size);
-  for (uint64_t b = from; b < to; ++b) {
-    const std::size_t byte = static_cast<std::size_t>(b >> 3);
-    uint64_t w = 0;
-    std::memcpy(&w, data + byte, std::min<std::size_t>(8, size - byte));
-    w >>= (b & 7);
-    const unsigned head = static_cast<unsigned>(w & 7);
-    if (head == 0) {
-      // Stored: zero padding to the byte, then LEN and its complement.
-      const unsigned pad = static_cast<unsigned>((8 - ((b + 3) & 7)) & 7);
-      if (((w >> 3) & ((1u << pad) - 1)) != 0) {
-        continue;
-      }
-      const std::size_t at = static_cast<std::size_t>((b + 3 + pad) >> 3);
-      if (at + 4 > size) {
-        continue;
-      }
-      const unsigned len = data[at] | (data[at + 1] << 8);
-      const unsigned nlen = data[at + 2] | (data[at + 3] << 8);
-      if (len == (~nlen & 0xffff)) {
-        return b;
-      }
+namespace {
+
+// The first bit in [from, to) where a non-final stored block's header can
+// begin: LEN and its complement at a byte, and zero bits from the header to
+// it. Searched a byte at a time.
+uint64_t NextStoredCandidate(const uint8_t* data, std::size_t size, uint64_t from, uint64_t to) {
+  for (std::size_t at = static_cast<std::size_t>((from + 3 + 7) >> 3); at + 4 <= size; ++at) {
+    const uint64_t first = at * uint64_t{8} >= 10 ? at * uint64_t{8} - 10 : 0;
+    if (std::max(first, from) >= to) {
+      break;
+    }
+    if ((data[at] ^ data[at + 2]) != 0xff || (data[at + 1] ^ data[at + 3]) != 0xff) {
       continue;
     }
-    if (head != 4 || ((w >> 3) & 31) > 29 || ((w >> 8) & 31) > 29) {
-      continue;
-    }
-    in.Seek(b + 3);
-    if (ReadDynamicHeader(in, scratch)) {
-      return b;
+    // The bits before `at` that must be zero, the latest 16 of them.
+    const unsigned before = (at >= 2 ? data[at - 2] : 0) | (at >= 1 ? data[at - 1] << 8 : 0);
+    for (uint64_t b = std::max(first, from); b + 3 <= at * uint64_t{8}; ++b) {
+      const unsigned skip = static_cast<unsigned>(b + 16 - at * uint64_t{8});
+      if ((before >> skip) == 0) {
+        return b < to ? b : to;
+      }
     }
   }
   return to;
 }
+
+// Header bits 0-12 that a dynamic block can open with: not final, type 2,
+// at most 286 literal/length and 30 distance codes.
+struct DynamicHeads {
+  bool ok[1 << 13];
+};
+
+const DynamicHeads& Heads() {
+  static const DynamicHeads heads = [] {
+    DynamicHeads h{};
+    for (unsigned v = 0; v < (1u << 13); ++v) {
+      h.ok[v] = (v & 7) == 4 && ((v >> 3) & 31) <= 29 && ((v >> 8) & 31) <= 29;
+    }
+    return h;
+  }();
+  return heads;
+}
+
+uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint64_t stored,
+                     const bool* heads, BitReader& in, BlockTables& scratch);
+
+}  // namespace
+
+uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from, uint64_t to,
+                            BlockTables& scratch) {
+  const uint64_t size_bits = static_cast<uint64_t>(size) * 8;
+  to = std::min(to, size_bits);
+  const bool* heads = Heads().ok;
+  BitReader in(data, size);
+  // In stretches, so that the byte search for stored blocks stops soon too.
+  constexpr uint64_t kStretch = 1 << 15;
+  for (uint64_t b = from; b < to;) {
+    const uint64_t stretch_end = std::min(to, b + kStretch);
+    const uint64_t stored = NextStoredCandidate(data, size, b, stretch_end);
+    if (const uint64_t found = FindDynamic(data, size, b, stored, heads, in, scratch);
+        found < stored) {
+      return found;
+    }
+    if (stored < stretch_end) {
+      return stored;
+    }
+    b = stretch_end;
+  }
+  return to;
+}
+
+namespace {
+
+uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint64_t stored,
+                     const bool* heads, BitReader& in, BlockTables& scratch) {
+  for (uint64_t b = from; b < stored;) {
+    const std::size_t byte = static_cast<std::size_t>(b >> 3);
+    uint64_t word = 0;
+    std::memcpy(&word, data + byte, std::min<std::size_t>(8, size - byte));
+    const uint64_t end = std::min<uint64_t>(stored, (b | 7) + 1);
+    for (; b < end; ++b) {
+      const uint64_t w = word >> (b & 7);
+      if (!heads[w & 0x1fff]) {
+        continue;
+      }
+      // The code-length code must be complete: most false starts end here.
+      const unsigned ncode = static_cast<unsigned>((w >> 13) & 15) + 4;
+      uint64_t lens = 0;  // the 3-bit lengths from bit b + 17 on
+      const uint64_t at = b + 17;
+      const std::size_t at_byte = static_cast<std::size_t>(at >> 3);
+      if (at_byte < size) {
+        std::memcpy(&lens, data + at_byte, std::min<std::size_t>(8, size - at_byte));
+        lens >>= (at & 7);
+      }
+      unsigned kraft = 0;
+      for (unsigned i = 0; i < ncode; ++i) {
+        const unsigned len = static_cast<unsigned>(lens >> (3 * i)) & 7;
+        kraft += len != 0 ? 128u >> len : 0;
+      }
+      if (kraft != 128) {
+        continue;
+      }
+      in.Seek(b + 3);
+      if (ReadDynamicHeader(in, scratch)) {
+        return b;
+      }
+    }
+  }
+  return stored;
+}
+
+}  // namespace
 
 }  // namespace norva::cli::inflate

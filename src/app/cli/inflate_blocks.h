@@ -15,7 +15,7 @@ namespace norva::cli::inflate {
 
 constexpr std::size_t kWindow = 32768;
 // Symbols a block may write past the end of its last copy (word copies).
-constexpr std::size_t kSlack = 258 + 16;
+constexpr std::size_t kSlack = 258 + 32;
 
 // A growable run of symbols; the first `window` of them stand before the
 // decoded output and are what back-references reach into.
@@ -134,7 +134,7 @@ class BitReader {
 // A Huffman decoding table: a primary table of 2^bits entries and
 // fixed-size subtables for the longer codes.
 struct HuffTable {
-  static constexpr std::size_t kMaxEntries = (1 << 10) + 288 * (1 << 5);
+  static constexpr std::size_t kMaxEntries = (1 << 11) + 288 * (1 << 4);
   uint32_t entries[kMaxEntries];
   unsigned bits = 0;
 };

@@ -33,6 +33,9 @@ constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 // Enough for any gzip header the parallel path takes on; a longer one (a
 // huge name or extra field) is left to the one-thread decoder.
 constexpr std::size_t kHeaderLook = 1 << 16;
+// Compressed bytes past a chunk's range its last block may run into; a
+// longer block is decoded by the one-thread decoder.
+constexpr std::size_t kLookAhead = std::size_t{1} << 19;
 
 uint32_t Crc(uint32_t crc, const uint8_t* p, std::size_t n) {
   return n == 0 ? crc : crc32_gzip_refl(crc, p, n);
@@ -238,11 +241,24 @@ struct Slot {
 // place: byte i lies in symbol i / 2, already read.
 void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& window,
                  uint8_t* to) {
-  const std::size_t unknown = kWindow - window.size();
-  const uint8_t* w = window.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const uint16_t v = m[i];
-    to[i] = v < 256 ? static_cast<uint8_t>(v) : w[v - 256 - unknown];
+  // Every symbol's byte in one table, so the loop does not branch.
+  uint8_t bytes[256 + kWindow] = {};
+  for (unsigned v = 0; v < 256; ++v) {
+    bytes[v] = static_cast<uint8_t>(v);
+  }
+  std::memcpy(bytes + 256 + (kWindow - window.size()), window.data(), window.size());
+  // A block of symbols is read before its bytes are written over them.
+  constexpr std::size_t kBlock = 64;
+  uint16_t block[kBlock];
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    std::memcpy(block, m + i, sizeof block);
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      to[i + j] = bytes[block[j]];
+    }
+  }
+  for (; i < n; ++i) {
+    to[i] = bytes[m[i]];
   }
 }
 
@@ -723,7 +739,7 @@ class ParallelGzipSource final : public ByteSource {
   void FillChunks() {
     while (chunks_open_ && !free_.empty()) {
       const uint64_t o = deflate_ + next_chunk_ * chunk_;
-      packed_.Fill(o + 2 * chunk_);
+      packed_.Fill(o + chunk_ + kLookAhead);
       if (o >= packed_.End() && next_chunk_ > 0) {
         chunks_open_ = false;
         break;
@@ -735,7 +751,7 @@ class ParallelGzipSource final : public ByteSource {
       s->first = next_chunk_ == 0;
       s->offset = o;
       const uint64_t from = std::min(o, packed_.End());
-      const uint64_t to = std::min(o + 2 * chunk_, packed_.End());
+      const uint64_t to = std::min(o + chunk_ + kLookAhead, packed_.End());
       s->packed.assign(packed_.At(from), packed_.At(to));
       s->range_bits = uint64_t{chunk_} * 8;
       ++next_chunk_;
@@ -763,7 +779,7 @@ class ParallelGzipSource final : public ByteSource {
     if (confirmed_ >= target) {
       return true;
     }
-    packed_.Fill((target >> 3) + 2 * chunk_);
+    packed_.Fill((target >> 3) + kLookAhead);
     const uint64_t base = packed_.Start();
     BitReader in(packed_.At(base), static_cast<std::size_t>(packed_.End() - base));
     in.Seek(confirmed_ - base * 8);

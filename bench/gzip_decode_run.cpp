@@ -29,7 +29,10 @@ std::unique_ptr<norva::ByteSource> Open(const char* path, int threads, std::size
     std::exit(1);
   }
   auto raw = norva::cli::HostStream(fd, std::make_shared<norva::cli::RawStats>());
-  norva::cli::GzipThreads how{threads, chunk, &counts};
+  norva::cli::GzipThreads how;
+  how.threads = threads;
+  how.chunk = chunk;
+  how.counts = &counts;
   return threads > 1 ? norva::cli::ParallelGzipDecoder(std::move(raw), path, how)
                      : norva::cli::GzipDecoder(std::move(raw), path);
 }

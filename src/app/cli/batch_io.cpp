@@ -62,9 +62,10 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash, int g
     }
   }
   fd_ = fd;
+  GzipThreads gzip;
+  gzip.threads = gzip_threads;
   std::unique_ptr<ByteSource> source =
-      DecodeInput(HostStream(fd, stats_), shown_, compression_, format_,
-                  GzipThreads{gzip_threads, GzipThreads{}.chunk});
+      DecodeInput(HostStream(fd, stats_), shown_, compression_, format_, gzip);
   file.Open(std::move(source), dos, host);
 }
 

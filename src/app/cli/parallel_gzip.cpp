@@ -33,9 +33,6 @@ constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 // Enough for any gzip header the parallel path takes on; a longer one (a
 // huge name or extra field) is left to the one-thread decoder.
 constexpr std::size_t kHeaderLook = 1 << 16;
-// Compressed bytes past a chunk's range its last block may run into; a
-// longer block is decoded by the one-thread decoder.
-constexpr std::size_t kLookAhead = std::size_t{1} << 19;
 
 uint32_t Crc(uint32_t crc, const uint8_t* p, std::size_t n) {
   return n == 0 ? crc : crc32_gzip_refl(crc, p, n);
@@ -499,6 +496,7 @@ class ParallelGzipSource final : public ByteSource {
   ParallelGzipSource(std::unique_ptr<ByteSource> packed, std::string shown, const GzipThreads& how)
       : shown_(std::move(shown)),
         chunk_(std::max<std::size_t>(how.chunk, 64)),
+        look_ahead_(std::max<std::size_t>(how.look_ahead, 64)),
         counts_(how.counts != nullptr ? how.counts : &own_counts_),
         packed_(std::move(packed), shown_) {
     const int threads = std::max(1, how.threads);
@@ -721,6 +719,9 @@ class ParallelGzipSource final : public ByteSource {
       bgzf_next_ = m;
       bgzf_open_ = true;
       FillBgzf();
+      if (order_.empty()) {
+        HandOver(m);  // a member cut short: the one-thread decoder says so
+      }
       return;
     }
     deflate_ = m + len;
@@ -739,7 +740,7 @@ class ParallelGzipSource final : public ByteSource {
   void FillChunks() {
     while (chunks_open_ && !free_.empty()) {
       const uint64_t o = deflate_ + next_chunk_ * chunk_;
-      packed_.Fill(o + chunk_ + kLookAhead);
+      packed_.Fill(o + chunk_ + look_ahead_);
       if (o >= packed_.End() && next_chunk_ > 0) {
         chunks_open_ = false;
         break;
@@ -751,7 +752,7 @@ class ParallelGzipSource final : public ByteSource {
       s->first = next_chunk_ == 0;
       s->offset = o;
       const uint64_t from = std::min(o, packed_.End());
-      const uint64_t to = std::min(o + chunk_ + kLookAhead, packed_.End());
+      const uint64_t to = std::min(o + chunk_ + look_ahead_, packed_.End());
       s->packed.assign(packed_.At(from), packed_.At(to));
       s->range_bits = uint64_t{chunk_} * 8;
       ++next_chunk_;
@@ -779,7 +780,7 @@ class ParallelGzipSource final : public ByteSource {
     if (confirmed_ >= target) {
       return true;
     }
-    packed_.Fill((target >> 3) + kLookAhead);
+    packed_.Fill((target >> 3) + look_ahead_);
     const uint64_t base = packed_.Start();
     BitReader in(packed_.At(base), static_cast<std::size_t>(packed_.End() - base));
     in.Seek(confirmed_ - base * 8);
@@ -960,6 +961,12 @@ class ParallelGzipSource final : public ByteSource {
       RaiseGzipFault(shown_, GzipFault::kChecksum);
     }
     member_ = t + 8;
+    packed_.Fill(member_ + 1);
+    if (packed_.End() == member_) {
+      Cancel();
+      mode_ = Mode::kDone;
+      return;
+    }
     if (confirmed_chunks_ <= 1) {
       // Small members, one after another: the one-thread decoder's work.
       HandOver(member_);
@@ -1034,6 +1041,7 @@ class ParallelGzipSource final : public ByteSource {
 
   std::string shown_;
   std::size_t chunk_;
+  std::size_t look_ahead_;
   GzipDecodeCounts own_counts_;
   GzipDecodeCounts* counts_;
   PackedBuffer packed_;

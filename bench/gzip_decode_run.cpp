@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
       for (long n; (n = src->Read(buf.data(), buf.size())) > 0;) {
         total += static_cast<uint64_t>(n);
       }
-      const double s =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       std::printf("threads %2d  %.2f s  %.0f MB/s of output (%llu bytes)\n", threads, s,
                   static_cast<double>(total) / s / 1e6, static_cast<unsigned long long>(total));
     }

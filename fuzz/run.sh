@@ -8,7 +8,8 @@ build=$top/build-fuzz
 CXX=${CXX:-clang++} cmake -S "$top" -B "$build" -DNORVA_FUZZ=ON -DNORVA_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
-for f in key_decoder_fuzz fasta_fuzz database_fuzz dos_path_fuzz input_sources_fuzz batch_fuzz; do
+for f in key_decoder_fuzz fasta_fuzz database_fuzz dos_path_fuzz input_sources_fuzz batch_fuzz \
+  parallel_gzip_fuzz; do
   corpus=$build/fuzz/corpus-$f
   mkdir -p "$corpus"
   echo "== $f (${secs}s)"

@@ -188,13 +188,13 @@ TEST(ParallelGzip, GivesTheOneThreadBytesForEveryKindOfStreamAndChunkSize) {
     ASSERT_EQ(want.error, "") << in.name;
     for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{50000}, std::size_t{3000}}) {
       for (const int threads : {2, 7}) {
-        SCOPED_TRACE(in.name + ", chunk " + std::to_string(chunk) + ", " +
-                     std::to_string(threads) + " threads");
+        SCOPED_TRACE(in.name + ", chunk " + std::to_string(chunk) + ", " + std::to_string(threads) +
+                     " threads");
         GzipDecodeCounts counts;
         const Decoded got = Decode(in.gz, threads, chunk, &counts);
         EXPECT_EQ(got.error, "");
-        EXPECT_TRUE(got.bytes == want.bytes) << got.bytes.size() << " bytes, not "
-                                             << want.bytes.size();
+        EXPECT_TRUE(got.bytes == want.bytes)
+            << got.bytes.size() << " bytes, not " << want.bytes.size();
         // Well-formed input never needs the one-thread decoder but after
         // a small member, and a big one is shared out.
         const bool small_first = in.name == "small members";
@@ -204,8 +204,8 @@ TEST(ParallelGzip, GivesTheOneThreadBytesForEveryKindOfStreamAndChunkSize) {
         // Fixed-Huffman blocks are not searched for (too many chance
         // matches), and a chunk shorter than a stored block may hold no
         // block start: such stretches are decoded on the reading thread.
-        const bool searchable = in.name != "fixed Huffman blocks" &&
-                                !(in.name == "stored blocks" && chunk < 65540 * 2);
+        const bool searchable =
+            in.name != "fixed Huffman blocks" && !(in.name == "stored blocks" && chunk < 65540 * 2);
         if (in.gz.size() > 4 * chunk && !small_first && searchable) {
           EXPECT_GT(counts.chunks + counts.bgzf_members, 2u);
         }

@@ -30,17 +30,18 @@ constexpr unsigned kLitLenBits = 11;
 constexpr unsigned kDistBits = 8;
 constexpr unsigned kCodeLenBits = 7;
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                    1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385,
-                                    24577};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kCodeLenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kCodeLenOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct SymbolEntries {
   uint32_t litlen[288];
@@ -408,10 +409,12 @@ uint64_t NextStoredCandidate(const uint8_t* data, std::size_t size, uint64_t fro
   return to;
 }
 
-// Header bits 0-12 that a dynamic block can open with: not final, type 2,
-// at most 286 literal/length and 30 distance codes.
+// Header bits 0-12 that a dynamic block can open with (not final, type 2,
+// at most 286 literal/length and 30 distance codes), and the Kraft sums
+// of four 3-bit code lengths.
 struct DynamicHeads {
   bool ok[1 << 13];
+  uint16_t kraft[1 << 12];
 };
 
 const DynamicHeads& Heads() {
@@ -420,13 +423,21 @@ const DynamicHeads& Heads() {
     for (unsigned v = 0; v < (1u << 13); ++v) {
       h.ok[v] = (v & 7) == 4 && ((v >> 3) & 31) <= 29 && ((v >> 8) & 31) <= 29;
     }
+    for (unsigned v = 0; v < (1u << 12); ++v) {
+      unsigned sum = 0;
+      for (unsigned i = 0; i < 4; ++i) {
+        const unsigned len = (v >> (3 * i)) & 7;
+        sum += len != 0 ? 128u >> len : 0;
+      }
+      h.kraft[v] = static_cast<uint16_t>(sum);
+    }
     return h;
   }();
   return heads;
 }
 
 uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint64_t stored,
-                     const bool* heads, BitReader& in, BlockTables& scratch);
+                     const DynamicHeads& heads, BitReader& in, BlockTables& scratch);
 
 }  // namespace
 
@@ -434,7 +445,7 @@ uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from
                             BlockTables& scratch) {
   const uint64_t size_bits = static_cast<uint64_t>(size) * 8;
   to = std::min(to, size_bits);
-  const bool* heads = Heads().ok;
+  const DynamicHeads& heads = Heads();
   BitReader in(data, size);
   // In stretches, so that the byte search for stored blocks stops soon too.
   constexpr uint64_t kStretch = 1 << 15;
@@ -456,7 +467,7 @@ uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from
 namespace {
 
 uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint64_t stored,
-                     const bool* heads, BitReader& in, BlockTables& scratch) {
+                     const DynamicHeads& heads, BitReader& in, BlockTables& scratch) {
   for (uint64_t b = from; b < stored;) {
     const std::size_t byte = static_cast<std::size_t>(b >> 3);
     uint64_t word = 0;
@@ -464,7 +475,7 @@ uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint6
     const uint64_t end = std::min<uint64_t>(stored, (b | 7) + 1);
     for (; b < end; ++b) {
       const uint64_t w = word >> (b & 7);
-      if (!heads[w & 0x1fff]) {
+      if (!heads.ok[w & 0x1fff]) {
         continue;
       }
       // The code-length code must be complete: most false starts end here.
@@ -476,11 +487,10 @@ uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint6
         std::memcpy(&lens, data + at_byte, std::min<std::size_t>(8, size - at_byte));
         lens >>= (at & 7);
       }
-      unsigned kraft = 0;
-      for (unsigned i = 0; i < ncode; ++i) {
-        const unsigned len = static_cast<unsigned>(lens >> (3 * i)) & 7;
-        kraft += len != 0 ? 128u >> len : 0;
-      }
+      lens &= (uint64_t{1} << (3 * ncode)) - 1;
+      const unsigned kraft = heads.kraft[lens & 0xfff] + heads.kraft[(lens >> 12) & 0xfff] +
+                             heads.kraft[(lens >> 24) & 0xfff] + heads.kraft[(lens >> 36) & 0xfff] +
+                             heads.kraft[(lens >> 48) & 0xfff];
       if (kraft != 128) {
         continue;
       }

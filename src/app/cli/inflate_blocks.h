@@ -146,10 +146,10 @@ struct BlockTables {
 };
 
 enum class BlockEnd {
-  kDone,      // a block ended and another follows
-  kFinal,     // the final block ended
-  kBadData,   // not valid deflate
-  kNoInput,   // the data ended inside the block
+  kDone,     // a block ended and another follows
+  kFinal,    // the final block ended
+  kBadData,  // not valid deflate
+  kNoInput,  // the data ended inside the block
 };
 
 // Decodes one block from the reader into `out`, whose Data()[0, Size())

@@ -100,7 +100,8 @@ class PackedBuffer {
   // The bytes from `from` on, held or not yet read; the buffer is done.
   std::unique_ptr<ByteSource> TakeRest(uint64_t from) {
     from = std::clamp(from, start_, End());
-    std::string held(reinterpret_cast<const char*>(At(from)), static_cast<std::size_t>(End() - from));
+    std::string held(reinterpret_cast<const char*>(At(from)),
+                     static_cast<std::size_t>(End() - from));
     if (eof_) {
       return std::make_unique<MemorySource>(std::move(held));
     }
@@ -243,7 +244,9 @@ void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& w
   for (unsigned v = 0; v < 256; ++v) {
     bytes[v] = static_cast<uint8_t>(v);
   }
-  std::memcpy(bytes + 256 + (kWindow - window.size()), window.data(), window.size());
+  if (!window.empty()) {
+    std::memcpy(bytes + 256 + (kWindow - window.size()), window.data(), window.size());
+  }
   // A block of symbols is read before its bytes are written over them.
   constexpr std::size_t kBlock = 64;
   uint16_t block[kBlock];
@@ -308,9 +311,8 @@ void RunChunk(Slot& s) {
       break;
     }
   }
-  s.plain_crc = s.start == kNoStart
-                    ? 0
-                    : Crc(0, s.out.plain.Data() + s.out.plain_from, s.out.PlainCount());
+  s.plain_crc =
+      s.start == kNoStart ? 0 : Crc(0, s.out.plain.Data() + s.out.plain_from, s.out.PlainCount());
 }
 
 void RunBgzf(Slot& s) {
@@ -390,8 +392,8 @@ bool ParseHeader(const uint8_t* d, std::size_t n, std::size_t& len, bool& bgzf, 
 // decoder for whatever follows.
 class MemberTail final : public ByteSource {
  public:
-  MemberTail(std::unique_ptr<ByteSource> rest, unsigned skip_bits, const std::vector<uint8_t>& window,
-             uint32_t crc, uint32_t isize, std::string shown)
+  MemberTail(std::unique_ptr<ByteSource> rest, unsigned skip_bits,
+             const std::vector<uint8_t>& window, uint32_t crc, uint32_t isize, std::string shown)
       : rest_(std::move(rest)),
         shown_(std::move(shown)),
         in_(kReadPiece),
@@ -562,8 +564,8 @@ class ParallelGzipSource final : public ByteSource {
     enum class Kind { kBridge, kChunk, kHandOver, kMemberEnd };
     Kind kind;
     Slot* slot = nullptr;
-    std::vector<uint8_t> bytes;  // a bridge's
-    uint64_t bit = 0;            // where the hand-over or the member's end is
+    std::vector<uint8_t> bytes;   // a bridge's
+    uint64_t bit = 0;             // where the hand-over or the member's end is
     std::vector<uint8_t> window;  // before a hand-over
   };
 
@@ -946,7 +948,8 @@ class ParallelGzipSource final : public ByteSource {
         EndMember(step.bit);
         return;
     }
-    packed_.Release(std::min(confirmed_ >> 3, order_.empty() ? confirmed_ >> 3 : order_.front()->offset));
+    packed_.Release(
+        std::min(confirmed_ >> 3, order_.empty() ? confirmed_ >> 3 : order_.front()->offset));
     FillChunks();
   }
 

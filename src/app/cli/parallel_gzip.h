@@ -27,11 +27,11 @@ struct GzipDecodeCounts {
 
 struct GzipThreads {
   int threads = 1;                           // decoding threads; 1 is the one-thread decoder
-  std::size_t chunk = std::size_t{1} << 20;  // compressed bytes a thread takes at once
+  std::size_t chunk = std::size_t{1} << 19;  // compressed bytes a thread takes at once
   // Compressed bytes past a chunk its last block may run into; a longer
   // block is left to the one-thread decoder.
   std::size_t look_ahead = std::size_t{1} << 19;
-  GzipDecodeCounts* counts = nullptr;        // filled in when given
+  GzipDecodeCounts* counts = nullptr;  // filled in when given
 };
 
 // Inflates gzip data from `packed` on `how.threads` threads; a fault ends

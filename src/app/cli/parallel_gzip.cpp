@@ -178,6 +178,8 @@ struct ChunkOutput {
     switched = true;
   }
   std::size_t MarkedCount() const { return marked.Size() > kWindow ? marked.Size() - kWindow : 0; }
+  // The symbols after the window, if any.
+  uint16_t* Marked() { return MarkedCount() > 0 ? marked.Data() + kWindow : nullptr; }
   std::size_t PlainCount() const { return plain.Size() - plain_from; }
 };
 
@@ -230,7 +232,7 @@ struct Slot {
   std::size_t good_bytes = 0;
 
   // The marked symbols' storage, reused for their bytes.
-  uint8_t* Resolved() { return reinterpret_cast<uint8_t*>(out.marked.Data() + kWindow); }
+  uint8_t* Resolved() { return reinterpret_cast<uint8_t*>(out.Marked()); }
 };
 
 // Marker 256 + k names byte k of the kWindow bytes before the chunk, of
@@ -274,7 +276,7 @@ bool MarkersKnown(const uint16_t* m, std::size_t n, std::size_t known) {
 
 void RunResolve(Slot& s) {
   const std::size_t n = s.out.MarkedCount();
-  ResolveInto(s.out.marked.Data() + kWindow, n, s.window, s.Resolved());
+  ResolveInto(s.out.Marked(), n, s.window, s.Resolved());
   s.resolved_crc = Crc(0, s.Resolved(), n);
 }
 
@@ -863,8 +865,7 @@ class ParallelGzipSource final : public ByteSource {
     }
     const std::size_t marked = s->out.MarkedCount();
     if ((s->end != BlockEnd::kDone && s->end != BlockEnd::kFinal) ||
-        (window_.size() < kWindow &&
-         !MarkersKnown(s->out.marked.Data() + kWindow, marked, window_.size()))) {
+        (window_.size() < kWindow && !MarkersKnown(s->out.Marked(), marked, window_.size()))) {
       Free(s);
       StopConfirming(Step::Kind::kHandOver);
       return;
@@ -876,8 +877,10 @@ class ParallelGzipSource final : public ByteSource {
     if (plain < kWindow) {
       const std::size_t take = std::min(marked, kWindow - plain);
       tail_.resize(take);
-      ResolveInto(s->out.marked.Data() + kWindow + marked - take, take, s->window, tail_.data());
-      AddToWindow(tail_.data(), take);
+      if (take > 0) {
+        ResolveInto(s->out.Marked() + marked - take, take, s->window, tail_.data());
+        AddToWindow(tail_.data(), take);
+      }
     }
     AddToWindow(s->out.plain.Data() + s->out.plain_from, plain);
     confirmed_ = s->offset * 8 + s->end_bit;

@@ -7,6 +7,7 @@
 
 #include "exports/excel_table.h"
 #include "exports/export_batch.h"
+#include "exports/export_common.h"
 #include "support/harness.h"
 
 namespace norva {
@@ -246,9 +247,30 @@ TEST(ExcelTable, RowsSameAsWrittenFieldByField) {
     WriteExcelRowFields(*s, strain, table);
     excel_row::WriteAnyRow(*s, strain, by_field);
     ASSERT_EQ(table.Held(), by_field.Held()) << head << " / " << strain << " / " << seq;
+    OutputFile numbered;
+    numbered.AttachMemory("NUMBERED");
+    WriteExcelRow(*s, round + 1, strain, numbered);
+    ASSERT_EQ(numbered.Held(), std::to_string(round + 1) + std::string(by_field.Held()));
     common += table.Held().find('"') == std::string_view::npos && head.size() >= 57;
   }
   EXPECT_GT(common, 500);
+}
+
+TEST(ExcelTable, RowNumbersCountedInTheirDigitsReadAsDecimal) {
+  exports::RowCounter number;
+  for (int32_t n = 1; n <= 1'100'000; ++n) {
+    ASSERT_EQ(number.Next(), std::to_string(n));
+  }
+}
+
+TEST(ExcelTable, AStrainThatNeedsQuotesGetsThemOnEveryRow) {
+  const std::string head =
+      Annot("RUN01SEQ00001", "C57BL/6 ", "09AV09S1  ", "17AJ17  ", 'P', "   1|   3", "CAV");
+  const std::string row =
+      ",RUN01,SEQ00001 ,C57BL/6 ,\"B6,\"\"x\"\"\",TRAV09,S1,TRAJ17  ,1-Prod,CAV,ACG,   1-   "
+      "3,ACGT\r\n";
+  EXPECT_EQ(Table(head + "\r\nACGT\r\n" + head + "\r\nACGT\r\n", "B6,\"x\"").substr(kTitle.size()),
+            "1" + row + "2" + row);
 }
 
 TEST(ExcelTable, InputWithNoHeaderGivesTheTitleLineOnly) {

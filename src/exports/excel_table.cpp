@@ -185,7 +185,8 @@ int32_t WrittenNumber(const char* f) {
 }
 
 constexpr std::size_t kStrainMax = 64;
-constexpr std::size_t kRowHeadMax = 256;  // the fields before the CDR3 DNA, strain at most 64
+// The number and the fields before the CDR3 DNA, the strain at most 64 long.
+constexpr std::size_t kRowHeadMax = 256;
 
 // Appends n bytes at p; n is a constant where the field has a fixed width, so
 // the copy is a few moves.
@@ -201,23 +202,25 @@ char* PutBaseNumber(char* p, int32_t pos, const char* field) {
   return pos == 0 ? Put(p, kNotFound) : Put(p, field, h::kNumberWidth);
 }
 
-// The usual row: a header of the whole layout whose start and end read as
-// they are written, and no field that needs quotes. Its fields are put
+// The usual row, from its number (which may be left to the caller): a header
+// of the whole layout whose start and end read as they are written, and no
+// field that needs quotes (the caller has looked at the header, the sequence
+// and the strain). Its fields are put
 // together in place and written in five pieces; false, with nothing written,
 // for any other row.
-bool WriteCommonRow(const RunState& s, std::string_view Strain, std::string_view H,
-                    std::string_view sequence, OutputFile& out) {
+bool WriteCommonRow(const RunState& s, std::string_view number, std::string_view Strain,
+                    std::string_view H, std::string_view sequence, OutputFile& out) {
   if (H.size() < static_cast<std::size_t>(h::kLayoutLength) || Strain.size() > kStrainMax) {
     return false;
   }
   const char* f = H.data() - 1;  // f[pos] is the header's column pos
   const int32_t start = WrittenNumber(f + h::kCdr3StartPos);
   const int32_t end = WrittenNumber(f + h::kCdr3EndPos);
-  if (start < 0 || end < 0 || NeedsQuotes(Strain)) {
+  if (start < 0 || end < 0) {
     return false;
   }
   char row[kRowHeadMax];
-  char* p = row;
+  char* p = Put(row, number);
   *p++ = ',';
   p = Put(p, f + h::kExperimentPos, h::kExperimentWidth);
   *p++ = ',';
@@ -270,20 +273,32 @@ bool WriteCommonRow(const RunState& s, std::string_view Strain, std::string_view
 
 }  // namespace
 
-void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out) {
-  exports::WriteDecimal(out, RowNumber);
-  WriteExcelRowFields(s, Strain, out);
-}
+namespace {
 
-void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out) {
+// The row from its number on; an empty `number` leaves it to the caller.
+void WriteRow(const RunState& s, std::string_view number, std::string_view Strain,
+              bool plain_strain, OutputFile& out) {
   const std::string_view H = s.CurHeader.View();
   const std::string_view sequence = Bases(s, 1, s.SeqLen);
   const bool plain_header = !NeedsQuotes(H);
   const bool plain_sequence = !NeedsQuotes(sequence);
-  if (plain_header && plain_sequence && WriteCommonRow(s, Strain, H, sequence, out)) {
+  if (plain_header && plain_sequence && plain_strain &&
+      WriteCommonRow(s, number, Strain, H, sequence, out)) {
     return;
   }
+  out.Write(number);
   WriteRowByField(s, Strain, plain_header, plain_sequence, out);
+}
+
+}  // namespace
+
+void WriteExcelRow(const RunState& s, int32_t RowNumber, std::string_view Strain, OutputFile& out) {
+  char buf[12];
+  WriteRow(s, exports::Decimal(RowNumber, buf), Strain, !NeedsQuotes(Strain), out);
+}
+
+void WriteExcelRowFields(const RunState& s, std::string_view Strain, OutputFile& out) {
+  WriteRow(s, {}, Strain, !NeedsQuotes(Strain), out);
 }
 
 namespace excel_row {
@@ -304,10 +319,12 @@ int32_t ExportExcelTableBatch(RunState& s, InputFile& in, OutputFile& out, std::
                               const ExportProgress& progress) {
   WriteExcelTitle(out);
   int32_t RowNumber = 0;
+  exports::RowCounter number;
+  const bool plain_strain = !NeedsQuotes(Strain);
   PrimeFastaInput(s, in);
   while (ReadFastaRecord(s, in)) {
     ++RowNumber;
-    WriteExcelRow(s, RowNumber, Strain, out);
+    WriteRow(s, number.Next(), Strain, plain_strain, out);
     if (RowNumber % kProgressStep == 0 && progress) {
       progress(RowNumber);
     }

@@ -297,6 +297,17 @@ TEST(MotifIndex, SameEntryAsEntryByEntry) {
           ASSERT_EQ(all[static_cast<std::size_t>(i)], want)
               << m.Text << " window " << w.from << ".." << w.till << " record " << read;
         }
+        // One motif at a time, as the Cys and FGXG windows are searched.
+        for (int i = 1; i <= s->JCount; ++i) {
+          for (const PackedMotif* m : {&fast->J(i).Main, &fast->J(i).Alt}) {
+            for (const uint8_t mism : {0, 1, 2}) {
+              ASSERT_EQ(fast->Find(w.from, w.till, *m, mism),
+                        FindApprox(*s, w.from, w.till, m->Text, mism))
+                  << m->Text << " mism " << int(mism) << " window " << w.from << ".." << w.till
+                  << " record " << read;
+            }
+          }
+        }
         for (const auto gene : {GeneSearch::Gene::kV, GeneSearch::Gene::kJ}) {
           const GeneSearch::Hit a = fast->FirstHit(gene, w.from, w.till);
           const GeneSearch::Hit b = plain->FirstHit(gene, w.from, w.till);

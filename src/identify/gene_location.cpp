@@ -85,8 +85,20 @@ void GeneSearch::LoadRecord(const RunState& s) {
 
 int32_t GeneSearch::Find(int32_t From, int32_t Till, const PackedMotif& motif,
                          uint8_t MaxMismatch) const {
-  // The windows searched one motif at a time are a few starts wide: bytes
-  // compared in place.
+  // The windows searched one motif at a time are a few starts wide: each
+  // start compared on the packed record, which the main passes prepared.
+  if (kind_ == Kind::kIndexed && keys_.Fits() && motif.Packed && MaxMismatch <= 1 &&
+      motif.Length > MaxMismatch && From >= 0) {
+    const auto last = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{Till} + 1, keys_.Length() - motif.Length + 1 + MaxMismatch));
+    keys_.Prepare(From);
+    for (int32_t start = From; start <= last; ++start) {
+      if (keys_.Hits(start, motif, MaxMismatch)) {
+        return start;
+      }
+    }
+    return 0;
+  }
   return FindApprox(s_, From, Till, motif.Text, MaxMismatch);
 }
 

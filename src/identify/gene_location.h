@@ -75,6 +75,7 @@ class GeneSearch {
 
   // Call after each record is read.
   void LoadRecord(const RunState& s);
+  // FindApprox's answer for one motif.
   int32_t Find(int32_t From, int32_t Till, const PackedMotif& motif, uint8_t MaxMismatch) const;
 
   int VCount() const { return v_count_; }

@@ -9,12 +9,13 @@ PackedMotif::PackedMotif(std::string_view motif) : Text(motif) {
   }
   Length = static_cast<uint8_t>(motif.size());
   for (std::size_t k = 0; k < motif.size(); ++k) {
-    int code = BaseIndex(motif[k]);
-    if (code < 0) {
+    if (BaseIndex(motif[k]) < 0) {
       Packed = false;
       return;
     }
-    Code[k] = static_cast<uint8_t>(code);
+    Bits |= uint64_t{(static_cast<uint8_t>(motif[k]) >> 1) & 3u} << (2 * k);
+    CodeMask |= uint64_t{1} << (2 * k);
+    BaseMask |= uint64_t{1} << k;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The motifs of identification, prepared once per run: each byte's base code,
-// for the searches that compare codes (see motif_search_index.h).
+// The motifs of identification, prepared once per run: two bits a base, for
+// the searches that compare them with the packed record (motif_search_index.h).
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,11 @@ struct PackedMotif {
   std::string_view Text;  // the motif as stored in the table
   uint8_t Length = 0;
   bool Packed = false;  // every byte is one of A, C, G, T, in either case
-  std::array<uint8_t, kMaxLength> Code{};
+  // Base j in bits 2j and 2j + 1 (A 0, C 1, T 2, G 3: bits 1 and 2 of the
+  // byte, in either case); bit 2j of every base; bit j of every base.
+  uint64_t Bits = 0;
+  uint64_t CodeMask = 0;
+  uint64_t BaseMask = 0;
 
   PackedMotif() = default;
   explicit PackedMotif(std::string_view motif);

@@ -214,15 +214,7 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
       }
     }
     offsets[slot] = keep;
-    Packed& p = packed_[slot];
-    p = {};
-    p.Length = m.Length;
-    for (int j = 0; j < m.Length; ++j) {
-      p.Code |= uint64_t{BaseCode(static_cast<uint8_t>(m.Text[static_cast<std::size_t>(j)]))}
-                << (2 * j);
-      p.CodeMask |= uint64_t{1} << (2 * j);
-      p.BaseMask |= uint64_t{1} << j;
-    }
+    packed_[slot] = m;
     for (int o = 0; o + kKeyBases <= m.Length; ++o) {
       if (((keep >> o) & 1) != 0) {
         ++key_count_[MotifKey(m.Text.data() + o)];
@@ -248,24 +240,6 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
   }
 }
 
-bool MotifSet::Matches(const RecordKeys& keys, int entry, int32_t start) const {
-  const Packed& m = packed_[static_cast<std::size_t>(entry)];
-  const uint64_t x = keys.Codes(start) ^ m.Code;
-  const uint64_t diff = (x | (x >> 1)) & m.CodeMask;  // bit 2j: base j differs
-  const uint64_t none = keys.NoBase(start) & m.BaseMask;
-  if (max_mismatch_ == 0) {
-    return (diff | none) == 0;
-  }
-  if (none == 0) {
-    return (diff & (diff - 1)) == 0;
-  }
-  if ((none & (none - 1)) != 0) {
-    return false;
-  }
-  // The one position with no base is the mismatch; its code bits mean nothing.
-  return (diff & ~(uint64_t{1} << (2 * __builtin_ctzll(none)))) == 0;
-}
-
 template <bool kFirst>
 void MotifSet::Candidates(const RecordKeys& keys, unsigned key, int32_t q, int32_t lo, int32_t hi,
                           Found& found) const {
@@ -284,7 +258,7 @@ void MotifSet::Candidates(const RecordKeys& keys, unsigned key, int32_t q, int32
     const uint64_t bit = uint64_t{1} << e;
     const auto slot = static_cast<std::size_t>(e);
     if (start < lo || start > last || ((found.Hits & bit) != 0 && start >= found.At[slot]) ||
-        !Matches(keys, e, start)) {
+        !keys.Hits(start, packed_[slot], max_mismatch_)) {
       continue;
     }
     found.Hits |= bit;

@@ -64,6 +64,25 @@ class RecordKeys {
     std::memcpy(&w, no_base_.data() + (p >> 3), sizeof w);
     return w >> (p & 7);
   }
+  // Whether a packed motif differs from the record at `start` in at most
+  // MaxMismatch (0 or 1) positions, a position with no base differing from
+  // every motif base (0 <= start <= length + 1, the motif's positions prepared).
+  bool Hits(int32_t start, const PackedMotif& m, uint8_t MaxMismatch) const {
+    const uint64_t x = Codes(start) ^ m.Bits;
+    const uint64_t diff = (x | (x >> 1)) & m.CodeMask;  // bit 2j: base j differs
+    const uint64_t none = NoBase(start) & m.BaseMask;
+    if (MaxMismatch == 0) {
+      return (diff | none) == 0;
+    }
+    if (none == 0) {
+      return (diff & (diff - 1)) == 0;
+    }
+    if ((none & (none - 1)) != 0) {
+      return false;
+    }
+    // The one position with no base is the mismatch; its code bits mean nothing.
+    return (diff & ~(uint64_t{1} << (2 * __builtin_ctzll(none)))) == 0;
+  }
 
  private:
   static constexpr int32_t kBlock = 16;
@@ -112,13 +131,6 @@ class MotifSet {
     uint8_t Entry;   // from 0
     uint8_t Offset;  // of the key in the motif
   };
-  // A keyed motif as compared with the packed record.
-  struct Packed {
-    uint64_t Code = 0;      // two bits a base
-    uint64_t CodeMask = 0;  // bit 2j of every base j
-    uint64_t BaseMask = 0;  // bit j of every base j
-    int32_t Length = 0;
-  };
   // The leftmost start in lo..hi of each keyed entry: bit e of Hits, and At[e].
   struct Found {
     uint64_t Hits = 0;
@@ -138,14 +150,13 @@ class MotifSet {
   template <bool kFirst>
   void Candidates(const RecordKeys& keys, unsigned key, int32_t q, int32_t lo, int32_t hi,
                   Found& found) const;
-  bool Matches(const RecordKeys& keys, int entry, int32_t start) const;
 
   int count_ = 0;
   uint8_t max_mismatch_ = 0;
   int32_t max_offset_ = 0;  // of any key in its motif
   std::array<const PackedMotif*, kMaxEntries> motifs_{};
   std::array<Mode, kMaxEntries> mode_{};
-  std::array<Packed, kMaxEntries> packed_{};
+  std::array<PackedMotif, kMaxEntries> packed_{};  // copies, kept close
   int step_ = 1;
   // Every key's entries: key_count_[k] of them from keyed_[key_at_[k]] on.
   std::array<Keyed, kMaxEntries * kMaxOffsets> keyed_{};

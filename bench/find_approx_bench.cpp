@@ -103,15 +103,18 @@ void BM_VPassIndexed(benchmark::State& state) {
 }
 BENCHMARK(BM_VPassIndexed);
 
+// A whole record packed, by the AVX2 packer (1) or the portable one (0).
 void BM_RecordKeys(benchmark::State& state) {
   Data& d = Shared();
+  d.keys->UseWide(state.range(0) != 0);
   for (auto _ : state) {
     d.keys->Reset(*d.s);
     d.keys->Prepare(0);
     benchmark::DoNotOptimize(d.keys->Codes(1));
     benchmark::ClobberMemory();
   }
+  d.keys->UseWide(true);
 }
-BENCHMARK(BM_RecordKeys);
+BENCHMARK(BM_RecordKeys)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -13,9 +13,7 @@ PackedMotif::PackedMotif(std::string_view motif) : Text(motif) {
       Packed = false;
       return;
     }
-    Bits |= uint64_t{(static_cast<uint8_t>(motif[k]) >> 1) & 3u} << (2 * k);
-    CodeMask |= uint64_t{1} << (2 * k);
-    BaseMask |= uint64_t{1} << k;
+    Bits |= ((static_cast<uint8_t>(motif[k]) >> 1) & 3u) << (2 * k);
   }
 }
 

@@ -35,10 +35,8 @@ struct PackedMotif {
   uint8_t Length = 0;
   bool Packed = false;  // every byte is one of A, C, G, T, in either case
   // Base j in bits 2j and 2j + 1 (A 0, C 1, T 2, G 3: bits 1 and 2 of the
-  // byte, in either case); bit 2j of every base; bit j of every base.
-  uint64_t Bits = 0;
-  uint64_t CodeMask = 0;
-  uint64_t BaseMask = 0;
+  // byte, in either case).
+  uint32_t Bits = 0;
 
   PackedMotif() = default;
   explicit PackedMotif(std::string_view motif);

@@ -214,12 +214,17 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
       }
     }
     offsets[slot] = keep;
-    packed_[slot] = m;
     for (int o = 0; o + kKeyBases <= m.Length; ++o) {
       if (((keep >> o) & 1) != 0) {
         ++key_count_[MotifKey(m.Text.data() + o)];
         max_offset_ = std::max(max_offset_, o);
       }
+    }
+  }
+  key_bits_.fill(0);
+  for (int k = 0; k < kKeys; ++k) {
+    if (key_count_[static_cast<std::size_t>(k)] != 0) {
+      key_bits_[static_cast<std::size_t>(k / 64)] |= uint64_t{1} << (k % 64);
     }
   }
   // Each key's entries together, in table order.
@@ -234,7 +239,8 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
     for (int o = 0; mode_[slot] == Mode::kKeyed && o + kKeyBases <= motifs_[slot]->Length; ++o) {
       if (((offsets[slot] >> o) & 1) != 0) {
         const uint16_t key = MotifKey(motifs_[slot]->Text.data() + o);
-        keyed_[next[key]++] = {static_cast<uint8_t>(i), static_cast<uint8_t>(o)};
+        keyed_[next[key]++] = {motifs_[slot]->Bits, static_cast<uint8_t>(i),
+                               static_cast<uint8_t>(o), motifs_[slot]->Length};
       }
     }
   }
@@ -253,12 +259,11 @@ void MotifSet::Candidates(const RecordKeys& keys, unsigned key, int32_t q, int32
       break;
     }
     const int32_t start = q - it->Offset;
-    const int32_t last = std::min(
-        hi, keys.Length() - packed_[static_cast<std::size_t>(e)].Length + 1 + max_mismatch_);
+    const int32_t last = std::min(hi, keys.Length() - it->Length + 1 + max_mismatch_);
     const uint64_t bit = uint64_t{1} << e;
     const auto slot = static_cast<std::size_t>(e);
     if (start < lo || start > last || ((found.Hits & bit) != 0 && start >= found.At[slot]) ||
-        !keys.Hits(start, packed_[slot], max_mismatch_)) {
+        !keys.Hits(start, it->Bits, it->Length, max_mismatch_)) {
       continue;
     }
     found.Hits |= bit;
@@ -280,7 +285,7 @@ void MotifSet::ScanStep(const RecordKeys& keys, int32_t lo, int32_t hi, Found& f
 #pragma GCC unroll 24
     for (int j = 0; j < kPerWord; ++j) {
       const auto key = static_cast<unsigned>(w >> (2 * kStep * j)) & (kKeys - 1);
-      if (key_count_[key] != 0) {
+      if (((key_bits_[key / 64] >> (key % 64)) & 1) != 0) {
         Candidates<kFirst>(keys, key, q + kStep * j, lo, hi, found);
       }
     }

@@ -68,9 +68,14 @@ class RecordKeys {
   // MaxMismatch (0 or 1) positions, a position with no base differing from
   // every motif base (0 <= start <= length + 1, the motif's positions prepared).
   bool Hits(int32_t start, const PackedMotif& m, uint8_t MaxMismatch) const {
-    const uint64_t x = Codes(start) ^ m.Bits;
-    const uint64_t diff = (x | (x >> 1)) & m.CodeMask;  // bit 2j: base j differs
-    const uint64_t none = NoBase(start) & m.BaseMask;
+    return Hits(start, m.Bits, m.Length, MaxMismatch);
+  }
+  // The same for the bases `bits` of a motif of `length` (1 to 16) bases.
+  bool Hits(int32_t start, uint32_t bits, int length, uint8_t MaxMismatch) const {
+    const uint64_t code_mask = 0x5555555555555555u & ((uint64_t{1} << (2 * length)) - 1);
+    const uint64_t x = Codes(start) ^ bits;
+    const uint64_t diff = (x | (x >> 1)) & code_mask;  // bit 2j: base j differs
+    const uint64_t none = NoBase(start) & ((uint64_t{1} << length) - 1);
     if (MaxMismatch == 0) {
       return (diff | none) == 0;
     }
@@ -127,9 +132,13 @@ class MotifSet {
 
  private:
   enum class Mode : uint8_t { kNever, kKeyed, kAlone };
+  // A key's entry, with what its compare needs, so that a key's entries lie
+  // together in memory.
   struct Keyed {
+    uint32_t Bits;   // the motif's
     uint8_t Entry;   // from 0
     uint8_t Offset;  // of the key in the motif
+    uint8_t Length;  // of the motif
   };
   // The leftmost start in lo..hi of each keyed entry: bit e of Hits, and At[e].
   struct Found {
@@ -156,12 +165,12 @@ class MotifSet {
   int32_t max_offset_ = 0;  // of any key in its motif
   std::array<const PackedMotif*, kMaxEntries> motifs_{};
   std::array<Mode, kMaxEntries> mode_{};
-  std::array<PackedMotif, kMaxEntries> packed_{};  // copies, kept close
   int step_ = 1;
   // Every key's entries: key_count_[k] of them from keyed_[key_at_[k]] on.
   std::array<Keyed, kMaxEntries * kMaxOffsets> keyed_{};
   std::array<uint16_t, kKeys> key_at_{};
   std::array<uint8_t, kKeys> key_count_{};
+  std::array<uint64_t, kKeys / 64> key_bits_{};  // bit k: key k has entries
   bool any_keyed_ = false;
   int first_alone_ = kMaxEntries;  // the first entry searched alone, from 0
 };

@@ -165,7 +165,7 @@ int GeneSearch::FirstSubfamilyRow(int entry, int32_t Till) const {
   const VEntry& e = s_.VTable[static_cast<std::size_t>(entry - 1)];
   const VMotifs& v = V(entry);
   const int rows = std::clamp<int>(e.SubfamilyCount, 0, kMaxSubfamilies);
-  std::array<int32_t, MotifSet::kMaxEntries> at{};
+  std::array<int32_t, MotifSet::kMaxEntries> at;  // All fills the rows' entries
   if (kind_ == Kind::kIndexed) {
     v_rows_[static_cast<std::size_t>(entry - 1)].All(keys_, 1, Till, at);
   }

@@ -49,15 +49,11 @@ bool ReadFastaRecord(RunState& s, InputFile& F) {
   s.SeqBuf.Reset(s.SeqLen);
   s.SeqLen = 0;
   int32_t next = 1;
-  Text255 header;
-  std::string_view bases;
-  for (;;) {
-    FastaLine kind = ReadFastaLine(F, bases, header);
-    if (kind == FastaLine::Header) {
-      s.NextHeader = header.View().substr(0, kHeaderMax);
-      break;
-    }
-    if (kind == FastaLine::End) {
+  // ReadFastaLine's rule, with the header going straight into NextHeader.
+  while (!F.Eof()) {
+    const std::string_view bases = F.ReadLine();
+    if (IsHeaderLine(bases)) {
+      s.NextHeader = bases.substr(0, kHeaderMax);
       break;
     }
     if (!s.SeqBuf.Fits(next, bases.size())) {

@@ -435,6 +435,29 @@ TEST(ThreadsSameBytes, GzipInputAndATruncatedStream) {
   EXPECT_EQ(cut[1].err, cut[0].err);
 }
 
+// The report's digest and byte count of the input are of every byte, in
+// order, however many threads read the records.
+TEST(ThreadsSameBytes, TheReportDigestsTheWholeInputAtAnyThreadCount) {
+  const std::string raw = RawInput();
+  std::vector<std::string> inputs;
+  ScratchDir dir;  // one for both, as the report names the input's path
+  dir.Write("IN.FA", raw);
+  for (const char* threads : {"1", "7"}) {
+    ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "C.FA", "--report", "R.JSON", "--threads", threads,
+                        "--batch-bytes", "300", "-q"},
+                       dir.Path())
+                  .code,
+              0);
+    const std::string report = dir.Read("R.JSON");
+    const std::size_t from = report.find("\"inputs\"");
+    ASSERT_NE(from, std::string::npos) << report;
+    inputs.push_back(report.substr(from, report.find(']', from) - from));
+  }
+  EXPECT_NE(inputs[0].find("\"bytes\": " + std::to_string(raw.size())), std::string::npos)
+      << inputs[0];
+  EXPECT_EQ(inputs[1], inputs[0]);
+}
+
 TEST(ThreadsSameBytes, AThreadCountOutOfRangeIsAUsageError) {
   ScratchDir dir;
   dir.Write("IN.FA", ">r\nACGT\n");

@@ -30,7 +30,8 @@ namespace norva::cli {
 // Enough records that handing a batch between threads costs nothing beside
 // them, few enough that the batches in flight stay a few MiB.
 constexpr int32_t kBatchRecords = 4096;
-// A plain file's range per block: the same few MiB in flight at 15 threads.
+// A plain file's bytes per block: handing out a range costs nothing beside
+// its records, and the blocks in flight at 15 threads hold some 30 MiB.
 constexpr std::size_t kRangeBytes = 256 * 1024;
 // The most outputs one operation writes per record (the clean-up's five).
 constexpr std::size_t kMaxStreams = 5;

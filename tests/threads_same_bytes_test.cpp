@@ -331,7 +331,8 @@ TEST(ThreadsSameBytes, CtrlZEndsTheInputInEveryBatch) {
       {"--threads", "1"},
       {"--threads", "7", "--batch-records", "3"},
       {"--threads", "7", "--batch-bytes", "200"},
-      {"--threads", "2", "--batch-bytes", "5000"}};
+      {"--threads", "2", "--batch-bytes", "5000"},
+      {"--threads", "7", "--batch-records", "3", "-"}};  // standard input, a pipe
   for (const std::size_t at : {header + 30, header, std::size_t{900}}) {
     std::string cut = raw;
     cut.insert(at, "\x1a");
@@ -343,9 +344,10 @@ TEST(ThreadsSameBytes, CtrlZEndsTheInputInEveryBatch) {
       SCOPED_TRACE(testing::Message() << "Ctrl-Z at " << at << ", " << shape.back());
       ScratchDir dir;
       dir.Write("IN.FA", cut);
-      std::vector<std::string> args = {"clean", "IN.FA", "-o", "C.FA", "-q"};
-      args.insert(args.end(), shape.begin(), shape.end());
-      ASSERT_EQ(RunNorva(args, dir.Path()).code, 0);
+      const bool piped = shape.back() == "-";
+      std::vector<std::string> args = {"clean", piped ? "-" : "IN.FA", "-o", "C.FA", "-q"};
+      args.insert(args.end(), shape.begin(), shape.end() - (piped ? 1 : 0));
+      ASSERT_EQ(RunNorva(args, dir.Path(), piped ? cut : std::string()).code, 0);
       EXPECT_EQ(dir.Read("C.FA"), whole.Read("C.FA"));
     }
   }

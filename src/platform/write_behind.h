@@ -57,7 +57,7 @@ class WriteBehind {
   int Drain();
 
  private:
-  static constexpr std::size_t kQueued = 3;
+  static constexpr std::size_t kQueued = 8;
   void Run();
   int WriteBlock(const char* bytes, std::size_t size);
   int StartWriteback();

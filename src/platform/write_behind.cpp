@@ -108,6 +108,13 @@ void WriteBehind::Run() {
     head_ = (head_ + 1) % kQueued;
     --queued_;
     changed_.notify_all();
+    // Only in time to spare: when the writes are what the program waits on,
+    // the rename frees the cache instead.
+    if (replaced_ >= 0 && queued_ == 0) {
+      lock.unlock();
+      DropReplacedStep();
+      lock.lock();
+    }
   }
 }
 
@@ -124,7 +131,6 @@ int WriteBehind::WriteBlock(const char* bytes, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   written_ += size;
-  DropReplacedStep();
   return StartWriteback();
 }
 

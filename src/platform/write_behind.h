@@ -40,7 +40,7 @@ class WriteBehind {
   // Writes to `fd`, which stays the caller's, in blocks of `block` bytes.
   // `replaced`, if not -1, is the file the output goes in place of, which the
   // writer takes and closes: its cached pages are dropped a step at a time
-  // between the writes, so the rename has no great cache to free at the end.
+  // while the writer waits for blocks, so the rename has less to free.
   // Throws std::system_error when no thread can be had.
   WriteBehind(int fd, std::size_t block, int replaced = -1,
               WritebackSteps steps = WritebackStepsInUse());

@@ -222,5 +222,49 @@ TEST(WriteBehind, AnOutputNeverClosedLeavesTheTargetAndNoTemporary) {
   }
 }
 
+TEST(WriteBehind, OutputsPutInPlaceTogetherAreAllKeptBackByALateFailure) {
+  // Two outputs of one run, each written behind; a write of either fails
+  // late, once everything is written, so that only the commit can tell.
+  ScratchDir dir;
+  const std::string content = Content(std::size_t{2} << 20);
+  int per_file = 0;
+  for (int fail_at : {0, -1, -2}) {
+    dir.Write("a.fa", "old a");
+    dir.Write("b.fa", "old b");
+    Faults f;
+    f.write_at = fail_at == 0 ? 0 : 2 * per_file + 1 + fail_at;  // the last or the one before
+    g = &f;
+    const HostIo io = FailingIo();
+    int code = 0;
+    {
+      HostIoOverride shim(io);
+      try {
+        OutputFile a;
+        OutputFile b;
+        ASSERT_EQ(a.CreateHost(dir.At("a.fa"), "A.FA"), 0);
+        ASSERT_EQ(b.CreateHost(dir.At("b.fa"), "B.FA"), 0);
+        a.Write(content);
+        b.Write(content);
+        OutputFile* const both[] = {&a, &b};
+        CommitOutputs(both);
+      } catch (const ProgramExit& e) {
+        code = e.code;
+      }
+    }
+    g = nullptr;
+    if (fail_at == 0) {
+      per_file = f.writes / 2;
+      ASSERT_EQ(code, 0);
+      EXPECT_EQ(dir.Read("a.fa"), content);
+      EXPECT_EQ(dir.Read("b.fa"), content);
+      continue;
+    }
+    EXPECT_EQ(code, kErrWriteFault) << "write " << f.write_at;
+    EXPECT_EQ(dir.Read("a.fa"), "old a") << "write " << f.write_at;
+    EXPECT_EQ(dir.Read("b.fa"), "old b") << "write " << f.write_at;
+    EXPECT_EQ(dir.List(), "a.fa b.fa") << "write " << f.write_at;
+  }
+}
+
 }  // namespace
 }  // namespace norva

@@ -6,18 +6,36 @@ namespace norva::cli::inflate {
 
 namespace {
 
-// A table entry: bits 0-7 the code length to drop, 8-11 extra bits (or a
-// subtable's index bits), 12-15 the kind, 16-31 the value.
-enum Kind : uint32_t { kLiteral = 0, kBase = 1, kEndOfBlock = 2, kSubtable = 3, kInvalid = 4 };
+// A table entry: bits 0-7 the bits to drop (the code and its extra bits),
+// 8-11 the code's own length (a subtable's index bits for a link), 12-15
+// the kind, 16-31 the value (a literal, a base, a subtable's offset).
+// Symbol entries are made with their extra bits in bits 0-7; the code
+// length is added when the table is built.
+// kValue is a length or distance with its extra bits already in the
+// entry's value: where the code and its extra bits fit the primary table.
+enum Kind : uint32_t {
+  kLiteral = 0,
+  kBase = 1,
+  kEndOfBlock = 2,
+  kSubtable = 3,
+  kInvalid = 4,
+  kValue = 5
+};
 
 constexpr uint32_t Entry(Kind kind, uint32_t value, uint32_t extra) {
-  return (value << 16) | (static_cast<uint32_t>(kind) << 12) | (extra << 8);
+  return (value << 16) | (static_cast<uint32_t>(kind) << 12) | extra;
+}
+constexpr uint32_t WithCodeLength(uint32_t e, unsigned len) {
+  return e + len + (len << 8);
 }
 constexpr unsigned LengthOf(uint32_t e) {
   return e & 0xff;
 }
-constexpr unsigned ExtraOf(uint32_t e) {
+constexpr unsigned CodeLengthOf(uint32_t e) {
   return (e >> 8) & 0xf;
+}
+constexpr unsigned ExtraOf(uint32_t e) {
+  return (e & 0xff) - CodeLengthOf(e);
 }
 constexpr uint32_t KindOf(uint32_t e) {
   return (e >> 12) & 0xf;
@@ -27,7 +45,7 @@ constexpr uint32_t ValueOf(uint32_t e) {
 }
 
 constexpr unsigned kLitLenBits = 11;
-constexpr unsigned kDistBits = 8;
+constexpr unsigned kDistBits = 10;
 constexpr unsigned kCodeLenBits = 7;
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
@@ -129,7 +147,19 @@ bool BuildTable(const uint8_t* lens, unsigned n, const uint32_t* symbol_entries,
       continue;
     }
     const uint32_t rev = Reverse(next[len]++, len);
-    const uint32_t e = symbol_entries[s] | len;
+    const uint32_t e = WithCodeLength(symbol_entries[s], len);
+    const unsigned extra = KindOf(e) == kBase ? ExtraOf(e) : 0;
+    if (KindOf(e) == kBase && len + extra <= primary) {
+      // One entry for each value of the extra bits, which follow the code.
+      for (uint32_t x = 0; x < (uint32_t{1} << extra); ++x) {
+        const uint32_t v = (e & 0xffffu & ~(0xfu << 12)) | (kValue << 12);
+        const uint32_t full = v | ((ValueOf(e) + x) << 16);
+        for (uint32_t i = rev | (x << len); i < primary_size; i += uint32_t{1} << (len + extra)) {
+          t.entries[i] = full;
+        }
+      }
+      continue;
+    }
     if (len <= primary) {
       for (uint32_t i = rev; i < primary_size; i += uint32_t{1} << len) {
         t.entries[i] = e;
@@ -143,7 +173,7 @@ bool BuildTable(const uint8_t* lens, unsigned n, const uint32_t* symbol_entries,
         return false;
       }
       std::fill(t.entries + sub_next, t.entries + sub_next + sub_size, Entry(kInvalid, 0, 0));
-      link = Entry(kSubtable, static_cast<uint32_t>(sub_next), sub_bits);
+      link = Entry(kSubtable, static_cast<uint32_t>(sub_next), 0) | (sub_bits << 8);
       sub_next += sub_size;
     }
     uint32_t* sub = t.entries + ValueOf(link);
@@ -157,7 +187,7 @@ bool BuildTable(const uint8_t* lens, unsigned n, const uint32_t* symbol_entries,
 inline uint32_t Lookup(const HuffTable& t, uint64_t bits) {
   uint32_t e = t.entries[bits & ((uint32_t{1} << t.bits) - 1)];
   if (KindOf(e) == kSubtable) {
-    e = t.entries[ValueOf(e) + ((bits >> t.bits) & ((uint32_t{1} << ExtraOf(e)) - 1))];
+    e = t.entries[ValueOf(e) + ((bits >> t.bits) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
   }
   return e;
 }
@@ -205,24 +235,57 @@ inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
   }
 }
 
-template <typename Sym>
-BlockEnd InflateHuffmanLocal(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t);
-
-// Through a copy of the reader, which the compiler then keeps in registers.
-template <typename Sym>
-BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
-  BitReader local = in;
-  const BlockEnd end = InflateHuffmanLocal(local, out, t);
-  in = local;
-  return end;
+// The value of a length or distance entry: its base and extra bits.
+inline unsigned ValueWithExtra(uint32_t e, uint64_t bits) {
+  const unsigned extra = ExtraOf(e);
+  return ValueOf(e) +
+         static_cast<unsigned>((bits >> CodeLengthOf(e)) & ((uint64_t{1} << extra) - 1));
 }
 
+// The reader's state in locals, which the compiler keeps in registers.
 template <typename Sym>
-BlockEnd InflateHuffmanLocal(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+  BitReader::Raw r = in.Save();
+  const uint8_t* const end = in.End();
+  const uint32_t* const lt = t.litlen.entries;
+  const uint32_t* const dt = t.dist.entries;
+  const unsigned lbits = t.litlen.bits;
+  const unsigned dbits = t.dist.bits;
+  const uint64_t lmask = (uint64_t{1} << lbits) - 1;
+  const uint64_t dmask = (uint64_t{1} << dbits) - 1;
   out.Reserve(std::size_t{1} << 16);
   Sym* base = out.Data();
   Sym* o = base + out.Size();
   Sym* limit = base + out.Capacity() - kSlack;
+  BlockEnd result;
+  // At least 56 bits buffered; past the end, zeros, and a stop once a
+  // whole word of them has been read.
+  auto refill = [&]() {
+    if (end - r.p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, r.p, 8);
+      r.buf |= word << r.count;
+      r.p += (63 - r.count) >> 3;
+      r.count |= 56;
+      return true;
+    }
+    while (r.count <= 56) {
+      if (r.p < end) {
+        r.buf |= static_cast<uint64_t>(*r.p++) << r.count;
+      } else {
+        r.overrun += 8;
+      }
+      r.count += 8;
+    }
+    return r.overrun <= 64;
+  };
+  auto lookup = [](const uint32_t* table, uint64_t mask, unsigned bits, uint64_t b) {
+    uint32_t e = table[b & mask];
+    if (KindOf(e) == kSubtable) {
+      e = table[ValueOf(e) + ((b >> bits) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
+    }
+    return e;
+  };
   for (;;) {
     if (o >= limit) {
       out.SetSize(static_cast<std::size_t>(o - base));
@@ -231,40 +294,67 @@ BlockEnd InflateHuffmanLocal(BitReader& in, SymBuffer<Sym>& out, const BlockTabl
       o = base + out.Size();
       limit = base + out.Capacity() - kSlack;
     }
-    in.Refill();
-    if (in.BytesLeft() < 8 && in.Overrun()) {
-      out.SetSize(static_cast<std::size_t>(o - base));
-      return BlockEnd::kNoInput;
+    if (!refill()) {
+      result = BlockEnd::kNoInput;
+      break;
     }
-    uint32_t e = Lookup(t.litlen, in.Peek());
-    in.Drop(LengthOf(e));
-    const uint32_t kind = KindOf(e);
-    if (kind == kLiteral) {
+    uint32_t e = lookup(lt, lmask, lbits, r.buf);
+    if (KindOf(e) == kLiteral) {
+      // A second literal needs no refill: 41 bits are left.
       *o++ = static_cast<Sym>(ValueOf(e));
-      continue;
-    }
-    if (kind != kBase) {
-      out.SetSize(static_cast<std::size_t>(o - base));
-      if (kind == kEndOfBlock) {
-        return in.Overrun() ? BlockEnd::kNoInput : BlockEnd::kDone;
+      r.buf >>= LengthOf(e);
+      r.count -= LengthOf(e);
+      e = lookup(lt, lmask, lbits, r.buf);
+      if (KindOf(e) == kLiteral) {
+        *o++ = static_cast<Sym>(ValueOf(e));
+        r.buf >>= LengthOf(e);
+        r.count -= LengthOf(e);
+        continue;
       }
-      return BlockEnd::kBadData;
+      if (!refill()) {
+        result = BlockEnd::kNoInput;
+        break;
+      }
     }
-    const unsigned len = ValueOf(e) + in.Take(ExtraOf(e));
-    e = Lookup(t.dist, in.Peek());
-    in.Drop(LengthOf(e));
-    if (KindOf(e) != kBase) {
-      out.SetSize(static_cast<std::size_t>(o - base));
-      return BlockEnd::kBadData;
+    unsigned len;
+    if (KindOf(e) == kValue) {
+      len = ValueOf(e);
+    } else if (KindOf(e) == kBase) {
+      len = ValueWithExtra(e, r.buf);
+    } else {
+      if (KindOf(e) == kEndOfBlock) {
+        r.buf >>= LengthOf(e);
+        r.count -= LengthOf(e);
+        result = BlockEnd::kDone;
+      } else {
+        result = BlockEnd::kBadData;
+      }
+      break;
     }
-    const std::size_t dist = ValueOf(e) + in.Take(ExtraOf(e));
+    r.buf >>= LengthOf(e);
+    r.count -= LengthOf(e);
+    e = lookup(dt, dmask, dbits, r.buf);
+    std::size_t dist;
+    if (KindOf(e) == kValue) {
+      dist = ValueOf(e);
+    } else if (KindOf(e) == kBase) {
+      dist = ValueWithExtra(e, r.buf);
+    } else {
+      result = BlockEnd::kBadData;
+      break;
+    }
+    r.buf >>= LengthOf(e);
+    r.count -= LengthOf(e);
     if (dist > static_cast<std::size_t>(o - base)) {
-      out.SetSize(static_cast<std::size_t>(o - base));
-      return in.Overrun() ? BlockEnd::kNoInput : BlockEnd::kBadData;
+      result = BlockEnd::kBadData;
+      break;
     }
     CopyMatch(o, dist, len);
     o += len;
   }
+  out.SetSize(static_cast<std::size_t>(o - base));
+  in.Load(r);
+  return in.Overrun() ? BlockEnd::kNoInput : result;
 }
 
 template <typename Sym>

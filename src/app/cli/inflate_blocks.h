@@ -118,6 +118,22 @@ class BitReader {
     buf_ = 0;
     count_ = 0;
   }
+  // The state as plain values, for a decoding loop to keep in registers.
+  struct Raw {
+    const uint8_t* p;
+    uint64_t buf;
+    unsigned count;
+    unsigned overrun;
+  };
+  Raw Save() const { return Raw{p_, buf_, count_, overrun_bits_}; }
+  void Load(const Raw& r) {
+    p_ = r.p;
+    buf_ = r.buf;
+    count_ = r.count;
+    overrun_bits_ = r.overrun;
+  }
+  const uint8_t* End() const { return end_; }
+
   const uint8_t* BytePointer() const { return p_; }
   std::size_t BytesLeft() const { return static_cast<std::size_t>(end_ - p_); }
   void SkipBytes(std::size_t n) { p_ += n; }
@@ -134,7 +150,7 @@ class BitReader {
 // A Huffman decoding table: a primary table of 2^bits entries and
 // fixed-size subtables for the longer codes.
 struct HuffTable {
-  static constexpr std::size_t kMaxEntries = (1 << 11) + 288 * (1 << 4);
+  static constexpr std::size_t kMaxEntries = (1 << 11) + 288 * (1 << 5);
   uint32_t entries[kMaxEntries];
   unsigned bits = 0;
 };

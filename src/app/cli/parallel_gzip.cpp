@@ -951,8 +951,13 @@ class ParallelGzipSource final : public ByteSource {
         EndMember(step.bit);
         return;
     }
-    packed_.Release(
-        std::min(confirmed_ >> 3, order_.empty() ? confirmed_ >> 3 : order_.front()->offset));
+    // Kept: what a bridge or the one-thread decoder may start from, and
+    // every chunk still to be handed out.
+    uint64_t keep = std::min(confirmed_ >> 3, deflate_ + next_chunk_ * chunk_);
+    if (!order_.empty()) {
+      keep = std::min(keep, order_.front()->offset);
+    }
+    packed_.Release(keep);
     FillChunks();
   }
 

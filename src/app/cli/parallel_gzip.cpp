@@ -249,15 +249,19 @@ void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& w
   if (!window.empty()) {
     std::memcpy(bytes + 256 + (kWindow - window.size()), window.data(), window.size());
   }
-  // A block of symbols is read before its bytes are written over them.
-  constexpr std::size_t kBlock = 64;
-  uint16_t block[kBlock];
+  // Eight symbols are read before their eight bytes are written over them.
   std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    std::memcpy(block, m + i, sizeof block);
-    for (std::size_t j = 0; j < kBlock; ++j) {
-      to[i + j] = bytes[block[j]];
-    }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t lo;
+    uint64_t hi;
+    std::memcpy(&lo, m + i, 8);
+    std::memcpy(&hi, m + i + 4, 8);
+    const uint64_t packed =
+        uint64_t{bytes[lo & 0xffff]} | uint64_t{bytes[(lo >> 16) & 0xffff]} << 8 |
+        uint64_t{bytes[(lo >> 32) & 0xffff]} << 16 | uint64_t{bytes[lo >> 48]} << 24 |
+        uint64_t{bytes[hi & 0xffff]} << 32 | uint64_t{bytes[(hi >> 16) & 0xffff]} << 40 |
+        uint64_t{bytes[(hi >> 32) & 0xffff]} << 48 | uint64_t{bytes[hi >> 48]} << 56;
+    std::memcpy(to + i, &packed, 8);
   }
   for (; i < n; ++i) {
     to[i] = bytes[m[i]];

@@ -215,8 +215,11 @@ inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
   constexpr std::size_t kPerWord = 8 / sizeof(Sym);
   // Whole words, overshooting into the slack.
   if (dist >= kPerWide) {
-    for (unsigned i = 0; i < len; i += kPerWide) {
-      unsigned char w[16];
+    // Most matches fit one wide copy.
+    unsigned char w[16];
+    std::memcpy(w, src, 16);
+    std::memcpy(o, w, 16);
+    for (unsigned i = kPerWide; i < len; i += kPerWide) {
       std::memcpy(w, src + i, 16);
       std::memcpy(o + i, w, 16);
     }

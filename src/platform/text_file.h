@@ -185,6 +185,7 @@ class OutputFile {
     Write(std::string_view("\r\n", 2));
   }
   // `text` in lines of `width` (the last one shorter), each ended by CR LF.
+  static constexpr std::size_t kLineBlock = 64;
   void WriteLines(std::string_view text, std::size_t width) {
     const std::size_t lines = (text.size() + width - 1) / width;
     if (text.size() + 2 * lines > buf_.size() - used_) {
@@ -193,11 +194,18 @@ class OutputFile {
       }
       return;
     }
-    // All of it fits: one pass straight into the buffer.
+    // All of it fits: one pass straight into the buffer. Where a whole block
+    // of kLineBlock can be read and written, a line goes as that block (a
+    // fixed-size copy, no call); the next line overwrites what runs over.
     char* out = buf_.data() + used_;
+    const bool room = text.size() + 2 * lines + kLineBlock <= buf_.size() - used_;
     for (; !text.empty(); text.remove_prefix(std::min(width, text.size()))) {
       const std::size_t n = std::min(width, text.size());
-      std::memcpy(out, text.data(), n);
+      if (room && n <= kLineBlock && text.size() >= kLineBlock) {
+        std::memcpy(out, text.data(), kLineBlock);
+      } else {
+        std::memcpy(out, text.data(), n);
+      }
       out[n] = '\r';
       out[n + 1] = '\n';
       out += n + 2;

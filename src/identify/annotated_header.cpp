@@ -59,25 +59,33 @@ bool FitsNumberField(int32_t value) {
   return value >= -999 && value <= 9999;
 }
 
-ShortString<4> FormatNumberField(int32_t value) {
+namespace {
+
+// FormatNumberField's four characters, written at out.
+void PutNumber(int32_t value, char* out) {
   if (!FitsNumberField(value)) {
     value = 0;
   }
-  char digits[kNumberWidth];
-  int n = 0;
   const bool negative = value < 0;
   uint32_t v = negative ? static_cast<uint32_t>(-value) : static_cast<uint32_t>(value);
+  int i = kNumberWidth;
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+    out[--i] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
   if (negative) {
-    digits[n++] = '-';
+    out[--i] = '-';
   }
+  while (i > 0) {
+    out[--i] = ' ';
+  }
+}
+
+}  // namespace
+
+ShortString<4> FormatNumberField(int32_t value) {
   char out[kNumberWidth];
-  for (int i = 0; i < kNumberWidth; ++i) {
-    out[i] = i < kNumberWidth - n ? ' ' : digits[kNumberWidth - 1 - i];
-  }
+  PutNumber(value, out);
   return ShortString<4>(std::string_view(out, kNumberWidth));
 }
 
@@ -125,7 +133,11 @@ void WriteCleanHeader(HeaderText& h, std::string_view name13, std::string_view o
 void WriteIdentification(HeaderText& h, std::string_view header_template,
                          const Identification& id) {
   CompleteFromTemplate(h, header_template);
-  PutField(h, kOriginPos, Origin8(id.Origin).View());
+  char origin[kOriginWidth];
+  const std::size_t n = std::min<std::size_t>(id.Origin.size(), kOriginWidth);
+  std::copy_n(id.Origin.data(), n, origin);
+  std::fill(origin + n, origin + kOriginWidth, ' ');
+  PutField(h, kOriginPos, std::string_view(origin, kOriginWidth));
   if (!id.VLabel.empty()) {
     PutField(h, kVFieldPos, id.VLabel);
   }
@@ -136,9 +148,9 @@ void WriteIdentification(HeaderText& h, std::string_view header_template,
   h.Resize(kLayoutLength);
   h.Append(id.ResultText);
   char numbers[2 * kNumberWidth + 1];
-  std::copy_n(FormatNumberField(id.Cdr3Start).data(), kNumberWidth, numbers);
+  PutNumber(id.Cdr3Start, numbers);
   numbers[kNumberWidth] = '|';
-  std::copy_n(FormatNumberField(id.Cdr3End).data(), kNumberWidth, numbers + kNumberWidth + 1);
+  PutNumber(id.Cdr3End, numbers + kNumberWidth + 1);
   PutField(h, kCdr3StartPos, std::string_view(numbers, sizeof numbers));
 }
 

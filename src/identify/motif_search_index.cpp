@@ -188,6 +188,17 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
       break;
     }
   }
+  // How many keyed motifs hold each key somewhere: a key many motifs share
+  // is met often in reads of related genes, and each meeting is a compare.
+  std::array<uint16_t, kKeys> shared{};
+  for (int i = 0; i < count_; ++i) {
+    const PackedMotif& m = *motifs[i];
+    if (keyed(m)) {
+      for (int o = 0; o + kKeyBases <= m.Length; ++o) {
+        ++shared[MotifKey(m.Text.data() + o)];
+      }
+    }
+  }
   std::array<uint32_t, kMaxEntries> offsets{};
   for (int i = 0; i < count_; ++i) {
     const PackedMotif& m = *motifs[i];
@@ -204,11 +215,21 @@ void MotifSet::Build(const PackedMotif* const* motifs, int count, uint8_t MaxMis
     }
     mode_[slot] = Mode::kKeyed;
     any_keyed_ = true;
-    // As few keys as still meet every hit, the late ones dropped first so
-    // that the scan reaches little past the window.
+    // As few keys as still meet every hit: the most shared dropped first,
+    // then (among equals) the late ones, so that the scan reaches little
+    // past the window.
+    std::array<int, PackedMotif::kMaxLength> order{};
+    const int keys_in_motif = m.Length - kKeyBases + 1;
+    for (int o = 0; o < keys_in_motif; ++o) {
+      order[static_cast<std::size_t>(o)] = o;
+    }
+    const auto share = [&](int o) { return shared[MotifKey(m.Text.data() + o)]; };
+    std::stable_sort(order.begin(), order.begin() + keys_in_motif, [&](int a, int b) {
+      return share(a) != share(b) ? share(a) > share(b) : a > b;
+    });
     uint32_t keep = EveryOffset(m.Length);
-    for (int o = m.Length - kKeyBases; o >= 0; --o) {
-      const uint32_t fewer = keep & ~(1u << o);
+    for (int k = 0; k < keys_in_motif; ++k) {
+      const uint32_t fewer = keep & ~(1u << order[static_cast<std::size_t>(k)]);
       if (Covers(m.Length, MaxMismatch, fewer, step_)) {
         keep = fewer;
       }

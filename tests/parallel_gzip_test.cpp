@@ -229,6 +229,17 @@ TEST(ParallelGzip, BlocksLongerThanTheLookAheadGoOnWithTheOneThreadDecoder) {
   }
 }
 
+TEST(ParallelGzip, DataThatPacksManyTimesOverIsNotHeldInMemory) {
+  // A chunk's output is bounded; past that the one-thread decoder streams it.
+  const std::string run = std::string(8 << 20, 'A') + Reads(100000, 12);
+  const std::string gz = Member(run, 6);
+  GzipDecodeCounts counts;
+  const Decoded got = Decode(gz, 4, 4096, &counts);
+  EXPECT_EQ(got.error, "");
+  EXPECT_TRUE(got.bytes == run);
+  EXPECT_EQ(counts.handovers, 1u);
+}
+
 TEST(ParallelGzip, BrokenStreamsEndWithTheOneThreadError) {
   const std::string reads = Reads(2 << 20, 13);
   const std::string one = Member(reads, 6);

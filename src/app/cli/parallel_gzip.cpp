@@ -184,10 +184,17 @@ struct ChunkOutput {
 };
 
 // Decodes blocks until one ends at or after bit `stop`, or the final one.
-BlockEnd DecodeUntil(BitReader& in, uint64_t stop, ChunkOutput& out, BlockTables& tables) {
+// Output past `most` symbols is not held (data that packs many times over,
+// as long runs do): that is told as kNoInput, and the one-thread decoder,
+// streaming, takes it on.
+BlockEnd DecodeUntil(BitReader& in, uint64_t stop, std::size_t most, ChunkOutput& out,
+                     BlockTables& tables) {
   for (;;) {
     const BlockEnd end = out.switched ? inflate::InflateBlock(in, out.plain, tables)
                                       : inflate::InflateBlock(in, out.marked, tables);
+    if (end == BlockEnd::kDone && out.MarkedCount() + out.PlainCount() > most) {
+      return BlockEnd::kNoInput;
+    }
     if (end != BlockEnd::kDone || in.Position() >= stop) {
       return end;
     }
@@ -215,6 +222,7 @@ struct Slot {
   // A chunk: its range is packed[0, range_bits) and what follows is look-ahead.
   bool first = false;
   uint64_t range_bits = 0;
+  std::size_t most = 0;       // symbols it may hold
   uint64_t start = kNoStart;  // bit of packed where its decoding began
   bool stored_start = false;
   BlockEnd end = BlockEnd::kBadData;
@@ -293,7 +301,7 @@ void RunChunk(Slot& s) {
   if (s.first) {
     s.out.StartPlain(nullptr, 0);
     in.Seek(0);
-    s.end = DecodeUntil(in, stop, s.out, *s.tables);
+    s.end = DecodeUntil(in, stop, s.most, s.out, *s.tables);
     s.start = 0;
     s.end_bit = in.Position();
   } else {
@@ -305,7 +313,7 @@ void RunChunk(Slot& s) {
       }
       s.out.StartMarked();
       in.Seek(c);
-      const BlockEnd end = DecodeUntil(in, stop, s.out, *s.tables);
+      const BlockEnd end = DecodeUntil(in, stop, s.most, s.out, *s.tables);
       if (end == BlockEnd::kBadData) {
         from = c + 1;
         continue;
@@ -763,11 +771,16 @@ class ParallelGzipSource final : public ByteSource {
       const uint64_t to = std::min(o + chunk_ + look_ahead_, packed_.End());
       s->packed.assign(packed_.At(from), packed_.At(to));
       s->range_bits = uint64_t{chunk_} * 8;
+      s->most = Most();
       ++next_chunk_;
       order_.push_back(s);
       Submit(s, false);
     }
   }
+
+  // The output a chunk may hold: many times what usual data packs into
+  // it, and a few of the longest blocks zlib writes.
+  std::size_t Most() const { return std::max(16 * chunk_, std::size_t{4} << 20); }
 
   // Keeps the last window's worth of what was confirmed.
   void AddToWindow(const uint8_t* d, std::size_t n) {
@@ -794,11 +807,11 @@ class ParallelGzipSource final : public ByteSource {
     in.Seek(confirmed_ - base * 8);
     bridge_.StartPlain(window_.data(), window_.size());
     if (own < target) {
-      end = DecodeUntil(in, own - base * 8, bridge_, *bridge_tables_);
+      end = DecodeUntil(in, own - base * 8, Most(), bridge_, *bridge_tables_);
     }
     if (end == BlockEnd::kDone && (own >= target || in.Position() != own - base * 8) &&
         in.Position() < target - base * 8) {
-      end = DecodeUntil(in, target - base * 8, bridge_, *bridge_tables_);
+      end = DecodeUntil(in, target - base * 8, Most(), bridge_, *bridge_tables_);
     }
     if (end != BlockEnd::kDone && end != BlockEnd::kFinal) {
       return false;

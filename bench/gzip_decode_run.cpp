@@ -3,7 +3,7 @@
 // thrown away or written to standard output to compare.
 //
 //   gzip_decode_run FILE.gz [threads...]        (default: 1 4 8 15)
-//   gzip_decode_run --cat FILE.gz THREADS [CHUNK]  (decoded bytes to stdout)
+//   gzip_decode_run --cat FILE.gz THREADS [CHUNK [LOOK_AHEAD]]  (decoded bytes to stdout)
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +22,8 @@ namespace {
 
 norva::cli::GzipDecodeCounts counts;
 
+std::size_t look_ahead = norva::cli::GzipThreads{}.look_ahead;
+
 std::unique_ptr<norva::ByteSource> Open(const char* path, int threads, std::size_t chunk) {
   const int fd = ::open(path, O_RDONLY);
   if (fd < 0) {
@@ -32,6 +34,7 @@ std::unique_ptr<norva::ByteSource> Open(const char* path, int threads, std::size
   norva::cli::GzipThreads how;
   how.threads = threads;
   how.chunk = chunk;
+  how.look_ahead = look_ahead;
   how.counts = &counts;
   return threads > 1 ? norva::cli::ParallelGzipDecoder(std::move(raw), path, how)
                      : norva::cli::GzipDecoder(std::move(raw), path);
@@ -50,6 +53,9 @@ int main(int argc, char** argv) {
     if (std::string(argv[1]) == "--cat" && argc >= 4) {
       const std::size_t chunk =
           argc > 4 ? std::strtoul(argv[4], nullptr, 10) : norva::cli::GzipThreads{}.chunk;
+      if (argc > 5) {
+        look_ahead = std::strtoul(argv[5], nullptr, 10);
+      }
       auto src = Open(argv[2], std::atoi(argv[3]), chunk);
       for (long n; (n = src->Read(buf.data(), buf.size())) > 0;) {
         if (std::fwrite(buf.data(), 1, static_cast<std::size_t>(n), stdout) !=

@@ -37,9 +37,10 @@ class SymBuffer {
     if (size_ + more <= cap_) {
       return;
     }
+    // By half again, not double: chunk outputs are large and many.
     std::size_t cap = cap_ < 65536 ? 65536 : cap_;
     while (cap < size_ + more) {
-      cap *= 2;
+      cap += cap / 2;
     }
     void* grown = std::realloc(data_, cap * sizeof(Sym));
     if (grown == nullptr) {

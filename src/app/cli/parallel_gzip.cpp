@@ -128,10 +128,10 @@ struct ChunkOutput {
   std::size_t scanned = 0;
   std::size_t last_marker = 0;
 
-  // Starts with every window byte unknown.
-  void StartMarked() {
+  // Starts with every window byte unknown; `expect` symbols to come.
+  void StartMarked(std::size_t expect) {
     marked.Clear();
-    marked.Reserve(kWindow + (std::size_t{1} << 16));
+    marked.Reserve(kWindow + expect);
     for (std::size_t k = 0; k < kWindow; ++k) {
       marked.Data()[k] = static_cast<uint16_t>(256 + k);
     }
@@ -311,7 +311,8 @@ void RunChunk(Slot& s) {
       if (c >= stop) {
         break;
       }
-      s.out.StartMarked();
+      // DNA and text pack about four to one.
+      s.out.StartMarked(4 * static_cast<std::size_t>(s.range_bits / 8));
       in.Seek(c);
       const BlockEnd end = DecodeUntil(in, stop, s.most, s.out, *s.tables);
       if (end == BlockEnd::kBadData) {

@@ -27,7 +27,7 @@ struct GzipDecodeCounts {
 
 struct GzipThreads {
   int threads = 1;                           // decoding threads; 1 is the one-thread decoder
-  std::size_t chunk = std::size_t{1} << 19;  // compressed bytes a thread takes at once
+  std::size_t chunk = std::size_t{3} << 18;  // compressed bytes a thread takes at once
   // Compressed bytes past a chunk its last block may run into; a longer
   // block is left to the one-thread decoder.
   std::size_t look_ahead = std::size_t{1} << 19;

@@ -63,12 +63,12 @@ class PackedBuffer {
   void Fill(uint64_t until) {
     while (End() < until && !eof_) {
       if (len_ == data_.size()) {
-        if (head_ > 0) {
+        // Moved down once half is free, so each byte is moved about once.
+        if (head_ >= data_.size() / 2 && head_ > 0) {
           std::memmove(data_.data(), data_.data() + head_, len_ - head_);
           len_ -= head_;
           head_ = 0;
-        }
-        if (len_ == data_.size()) {
+        } else {
           data_.resize(std::max<std::size_t>(data_.size() * 2, kReadPiece));
         }
       }

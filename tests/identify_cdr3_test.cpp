@@ -270,6 +270,38 @@ TEST(TranslateRange, CutAt255Letters) {
   EXPECT_EQ(out.View(), "G") << "at least one codon";
 }
 
+TEST(TranslateRange, PositionsOutsideTheBufferReadAsFiller) {
+  // Codons read in place and codons that reach past either end of the buffer
+  // (whose positions read as the 0 filler) translate alike.
+  Rig rig;
+  std::string bases(700, 'C');
+  for (std::size_t i = 0; i < bases.size(); i += 7) {
+    bases[i] = "AGTN"[i % 4];
+  }
+  rig.s->SeqBuf.Put(1, bases.data(), static_cast<int32_t>(bases.size()));
+  rig.s->SeqLen = static_cast<int32_t>(bases.size());
+  const int32_t cap = rig.s->SeqBuf.Capacity();
+  const struct {
+    int32_t first;
+    int32_t last;
+  } ranges[] = {{1, 9}, {4, 700}, {cap - 9, cap - 1}, {cap - 8, cap + 4}, {cap - 2, cap}, {-2, 6},
+                {0, 2}, {9, 5},   {cap + 3, cap + 9}};
+  for (const auto& r : ranges) {
+    std::string want;
+    int64_t k = r.first;
+    do {
+      const auto p = static_cast<int32_t>(k);
+      want += TranslateCodon(static_cast<char>(rig.s->SeqBuf[p]),
+                             static_cast<char>(rig.s->SeqBuf[p + 1]),
+                             static_cast<char>(rig.s->SeqBuf[p + 2]));
+      k += 3;
+    } while (k <= r.last && want.size() < 255);
+    ShortString<255> out;
+    TranslateRange(*rig.s, r.first, r.last, out);
+    EXPECT_EQ(out.View(), want) << r.first << ".." << r.last << " of a buffer of " << cap;
+  }
+}
+
 TEST(TranslateCodon, WholeTable) {
   // First two bases, then the amino acid for a third base of A G R C T Y and
   // "other" (N).

@@ -77,6 +77,19 @@ void TestFrame(const RunState& s, RecordResults& r) {
 
 void TranslateRange(const RunState& s, int32_t First, int32_t Last, ShortString<255>& out) {
   out.Clear();
+  // Codons wholly inside the buffer are read in place, without its bounds test.
+  if (First >= 1 && First <= Last) {
+    const int64_t codons =
+        std::min<int64_t>((int64_t{Last} - First) / 3 + 1, ShortString<255>::kCapacity);
+    if (First + 3 * codons - 1 < s.SeqBuf.Capacity()) {
+      const uint8_t* b = s.SeqBuf.data() + First;
+      for (int64_t c = 0; c < codons; ++c, b += 3) {
+        out.Append(TranslateCodon(static_cast<char>(b[0]), static_cast<char>(b[1]),
+                                  static_cast<char>(b[2])));
+      }
+      return;
+    }
+  }
   int64_t k = First;
   do {
     const auto p = static_cast<int32_t>(k);

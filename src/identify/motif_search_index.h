@@ -50,14 +50,15 @@ class RecordKeys {
       have_lo_ = block;
     }
   }
-  // The codes of positions p, p + 1, ... in bits 2j and 2j + 1, valid for 29
-  // positions of which the first is prepared (0 <= p <= length + 1).
+  // The codes of positions p, p + 1, ... (p + j in bits 2j and 2j + 1) for up
+  // to 29 positions; right for those prepared, anything for others (0 <= p
+  // <= length + 1).
   uint64_t Codes(int32_t p) const {
     uint64_t w;
     std::memcpy(&w, codes_.data() + (p >> 2), sizeof w);
     return w >> (2 * (p & 3));
   }
-  // Bit j: position p + j holds no base or lies outside the record; valid for
+  // Bit j: position p + j holds no base or lies outside the record; for up to
   // 57 positions, as Codes.
   uint64_t NoBase(int32_t p) const {
     uint64_t w;

@@ -135,6 +135,30 @@ TEST(MotifSearch, JunkAfterTheRecordIsNoBase) {
   EXPECT_EQ(FindOne(*s, 2, 7, m, 1), 0);
 }
 
+// Many entries keyed by one key (a poly-A read against motifs of A's): every
+// one of them is still compared, and the one that hits is found.
+TEST(MotifIndex, ManyEntriesUnderOneKey) {
+  auto s = std::make_unique<RunState>();
+  SetRecord(*s, std::string(200, 'A'));
+  const std::string near = std::string(15, 'A') + "C";  // never hits the read
+  const std::string all_a(16, 'A');
+  for (const int hit : {MotifSet::kMaxEntries, MotifSet::kMaxEntries / 2, 1}) {
+    std::vector<PackedMotif> motifs(MotifSet::kMaxEntries, PackedMotif(near));
+    motifs[static_cast<std::size_t>(hit - 1)] = PackedMotif(all_a);
+    std::vector<const PackedMotif*> table;
+    for (const PackedMotif& m : motifs) {
+      table.push_back(&m);
+    }
+    auto set = std::make_unique<MotifSet>();
+    set->Build(table.data(), static_cast<int>(table.size()), 0);
+    auto keys = std::make_unique<RecordKeys>();
+    keys->Reset(*s);
+    const MotifSet::Hit h = set->First(*keys, 20, 180);
+    EXPECT_EQ(h.Entry, hit);
+    EXPECT_EQ(h.At, 20);
+  }
+}
+
 // The two packers of a record (AVX2 where the processor has it, and the
 // portable one) give the same codes and no-base bits at every position the
 // searches read: bases in either case, other bytes, junk after the record, and

@@ -170,7 +170,7 @@ class MotifSet {
   // Every key's entries: key_count_[k] of them from keyed_[key_at_[k]] on.
   std::array<Keyed, kMaxEntries * kMaxOffsets> keyed_{};
   std::array<uint16_t, kKeys> key_at_{};
-  std::array<uint8_t, kKeys> key_count_{};
+  std::array<uint16_t, kKeys> key_count_{};
   std::array<uint64_t, kKeys / 64> key_bits_{};  // bit k: key k has entries
   bool any_keyed_ = false;
   int first_alone_ = kMaxEntries;  // the first entry searched alone, from 0

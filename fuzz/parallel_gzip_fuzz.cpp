@@ -15,6 +15,7 @@
 #include "app/cli/input_sources.h"
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
+#include "support/gzip_member.h"
 
 namespace {
 
@@ -60,20 +61,6 @@ std::string Text(const uint8_t* data, std::size_t size) {
   return t;
 }
 
-std::string Gzip(const std::string& text, int level, int strategy) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, 31, 8, strategy);
-  std::string out(deflateBound(&z, text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -82,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const int level = data[0] % 10;
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-  std::string gz = Gzip(Text(data + 3, size - 3), level, strategies[data[1] % 5]);
+  std::string gz =
+      norva::test::GzipMember(Text(data + 3, size - 3), level, strategies[data[1] % 5]);
   // Changes where the input says: a byte flipped, a cut, or the raw input
   // itself as the stream.
   const unsigned how = data[2] % 4;

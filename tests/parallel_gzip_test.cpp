@@ -15,9 +15,12 @@
 #include "app/cli/input_sources.h"
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
+#include "support/gzip_member.h"
 
 namespace norva::cli {
 namespace {
+
+using test::GzipMember;
 
 struct Decoded {
   std::string bytes;
@@ -93,21 +96,6 @@ std::string RandomBytes(std::size_t n, uint64_t seed) {
   return s;
 }
 
-// One gzip member of `text` made by zlib at `level` with `strategy`.
-std::string Member(const std::string& text, int level, int strategy = Z_DEFAULT_STRATEGY) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, 31, 8, strategy);
-  std::string out(deflateBound(&z, text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // What a tool writes for `text`, or "" when the tool is not installed.
 std::string ByTool(const std::string& command, const std::string& text) {
   if (std::system(("command -v " + command.substr(0, command.find(' ')) + " >/dev/null").c_str()) !=
@@ -145,20 +133,20 @@ std::vector<Input> WellFormed() {
   const std::string random = RandomBytes(1 << 20, 9);
   const std::string run(2 << 20, 'A');
   std::vector<Input> in = {
-      {"level 1", Member(reads, 1)},
-      {"level 6", Member(reads, 6)},
-      {"level 9", Member(reads, 9)},
-      {"fixed Huffman blocks", Member(reads, 6, Z_FIXED)},
-      {"Huffman only", Member(reads, 6, Z_HUFFMAN_ONLY)},
-      {"run-length", Member(reads, 6, Z_RLE)},
-      {"stored blocks", Member(reads.substr(0, 1 << 20), 0)},
-      {"random bytes (stored)", Member(random, 6)},
-      {"one base over and over", Member(run, 6)},
-      {"smaller than a chunk", Member(small, 6)},
-      {"empty", Member("", 6)},
-      {"two members", Member(reads, 1) + Member(reads.substr(1000), 6)},
-      {"empty members between", Member(reads, 6) + Member("", 6) + Member(small, 1)},
-      {"small members", Member(small, 6) + Member(small, 1) + Member(reads, 6)},
+      {"level 1", GzipMember(reads, 1)},
+      {"level 6", GzipMember(reads, 6)},
+      {"level 9", GzipMember(reads, 9)},
+      {"fixed Huffman blocks", GzipMember(reads, 6, Z_FIXED)},
+      {"Huffman only", GzipMember(reads, 6, Z_HUFFMAN_ONLY)},
+      {"run-length", GzipMember(reads, 6, Z_RLE)},
+      {"stored blocks", GzipMember(reads.substr(0, 1 << 20), 0)},
+      {"random bytes (stored)", GzipMember(random, 6)},
+      {"one base over and over", GzipMember(run, 6)},
+      {"smaller than a chunk", GzipMember(small, 6)},
+      {"empty", GzipMember("", 6)},
+      {"two members", GzipMember(reads, 1) + GzipMember(reads.substr(1000), 6)},
+      {"empty members between", GzipMember(reads, 6) + GzipMember("", 6) + GzipMember(small, 1)},
+      {"small members", GzipMember(small, 6) + GzipMember(small, 1) + GzipMember(reads, 6)},
   };
   const struct {
     const char* name;
@@ -220,7 +208,7 @@ TEST(ParallelGzip, GivesTheOneThreadBytesForEveryKindOfStreamAndChunkSize) {
 TEST(ParallelGzip, BlocksLongerThanTheLookAheadGoOnWithTheOneThreadDecoder) {
   const std::string reads = Reads(1 << 20, 11);
   for (const int level : {1, 9}) {
-    const std::string gz = Member(reads, level) + Member(reads.substr(7), 1);
+    const std::string gz = GzipMember(reads, level) + GzipMember(reads.substr(7), 1);
     GzipDecodeCounts counts;
     const Decoded got = Decode(gz, 4, 4096, &counts, 1024);
     EXPECT_EQ(got.error, "");
@@ -232,7 +220,7 @@ TEST(ParallelGzip, BlocksLongerThanTheLookAheadGoOnWithTheOneThreadDecoder) {
 TEST(ParallelGzip, DataThatPacksManyTimesOverIsNotHeldInMemory) {
   // A chunk's output is bounded; past that the one-thread decoder streams it.
   const std::string run = std::string(8 << 20, 'A') + Reads(100000, 12);
-  const std::string gz = Member(run, 6);
+  const std::string gz = GzipMember(run, 6);
   GzipDecodeCounts counts;
   const Decoded got = Decode(gz, 4, 4096, &counts);
   EXPECT_EQ(got.error, "");
@@ -242,7 +230,7 @@ TEST(ParallelGzip, DataThatPacksManyTimesOverIsNotHeldInMemory) {
 
 TEST(ParallelGzip, BrokenStreamsEndWithTheOneThreadError) {
   const std::string reads = Reads(2 << 20, 13);
-  const std::string one = Member(reads, 6);
+  const std::string one = GzipMember(reads, 6);
   const std::string bgzf = ByTool("bgzip -c", reads);
   std::vector<Input> broken;
   for (const Input& base : {Input{"one member", one}, Input{"bgzip", bgzf}}) {

@@ -13,10 +13,13 @@
 
 #include "support/batch_runner.h"
 #include "support/germline_fixture.h"
+#include "support/gzip_member.h"
 #include "support/harness.h"
 
 namespace norva {
 namespace {
+
+using test::GzipMember;
 
 using test::BatchResult;
 using test::RunNorva;
@@ -394,25 +397,11 @@ TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
   }
 }
 
-std::string Gzip(const std::string& text) {
-  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // A gzip input gives the plain input's bytes; a stream cut short gives the
 // one-thread run's error and leaves no output, while other batches are at work.
 TEST(ThreadsSameBytes, GzipInputAndATruncatedStream) {
   const std::string raw = RawInput();
-  const std::string packed = Gzip(raw);
+  const std::string packed = GzipMember(raw);
   ScratchDir dir;
   dir.Write("IN.FA", raw);
   dir.Write("IN.FA.GZ", packed);

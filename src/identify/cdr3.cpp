@@ -133,9 +133,9 @@ constexpr CodonBox kCodonBoxes[4][4] = {
 
 namespace {
 
-// A byte's class in a codon: A, C, G, T (either case), then R, Y, '-' and
-// every other byte.
-constexpr uint8_t kA = 0, kC = 1, kG = 2, kT = 3, kR = 4, kY = 5, kGap = 6, kOther = 7;
+// A byte's class in a codon: A, C, G, T (either case) are BaseIndex's 0-3,
+// then R, Y, '-' and every other byte.
+constexpr uint8_t kT = 3, kR = 4, kY = 5, kGap = 6, kOther = 7;
 constexpr int kClasses = 8;
 
 constexpr std::array<uint8_t, 256> kCodonClass = [] {

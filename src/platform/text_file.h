@@ -95,6 +95,11 @@ class InputFile {
     }
     return ReadLineSlow(keep);
   }
+  // The bytes read into the buffer and not taken yet, for a reader that takes
+  // whole lines in place: it calls Take with what it used. Empty until the
+  // first read; valid until the next call of any reading member.
+  std::string_view Buffered() const { return {buf_.data() + pos_, len_ - pos_}; }
+  void Take(std::size_t n) { pos_ += std::min(n, len_ - pos_); }
   // One character of the current line; false at a line end or the file's end
   // (the line end is not taken).
   bool ReadLineChar(char& c);

@@ -101,9 +101,87 @@ TEST(FastaReader, OneRecordRule) {
        {{">a",
          "\xEF\xBB\xBF"
          "AC"}}},
+      // Lines long enough for the reader's 32-byte scan, which must keep the
+      // same rule as the line-by-line one.
+      {"a tab and a NUL inside long lines are bases",
+       ">a\r\n" + std::string(30, 'A') + "\t" + std::string(40, 'C') + "\r\n" +
+           std::string(33, 'G') + std::string(1, '\0') + std::string(40, 'T') + "\r\n>b\r\n" +
+           std::string(40, 'T') + "\r\n",
+       {{">a", std::string(30, 'A') + "\t" + std::string(40, 'C') + std::string(33, 'G') +
+                   std::string(1, '\0') + std::string(40, 'T')},
+        {">b", std::string(40, 'T')}}},
+      {"Ctrl-Z inside a long line",
+       ">a\r\n" + std::string(60, 'A') + "\r\n" + std::string(40, 'C') + "\x1a" +
+           std::string(40, 'G') + "\r\n>b\r\nT\r\n",
+       {{">a", std::string(60, 'A') + std::string(40, 'C')}}},
+      {"Ctrl-Z inside a long header",
+       ">a\r\nAC\r\n>" + std::string(40, 'h') + "\x1a" + std::string(40, 'k') + "\r\nT\r\n",
+       {{">a", "AC"}, {">" + std::string(40, 'h'), ""}}},
+      {"long lines with every line end",
+       ">a\r" + std::string(60, 'A') + "\r" + std::string(60, 'C') + "\n" + std::string(60, 'G') +
+           "\r\n\n\r" + std::string(35, 'T') + "\n>" + std::string(90, 'h') + "\r" +
+           std::string(64, 'a') + "\r\n" + std::string(31, 'c') + "\n>c\r\n" + std::string(32, 'N'),
+       {{">a",
+         std::string(60, 'A') + std::string(60, 'C') + std::string(60, 'G') + std::string(35, 'T')},
+        {">" + std::string(79, 'h'), std::string(64, 'a') + std::string(31, 'c')},
+        {">c", std::string(32, 'N')}}},
+      {"records shorter than the one before, in 60-base lines",
+       ">a\n" + std::string(60, 'A') + "\n" + std::string(60, 'A') + "\n" + std::string(50, 'A') +
+           "\n>b\n" + std::string(60, 'C') + "\n" + std::string(7, 'C') + "\n>c\n>d\n" +
+           std::string(61, 'G') + "\n",
+       {{">a", std::string(170, 'A')},
+        {">b", std::string(67, 'C')},
+        {">c", ""},
+        {">d", std::string(61, 'G')}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.content), c.want) << c.name;
+  }
+}
+
+// Hands out its bytes a few at a time, so lines and line ends meet refills.
+class StepSource final : public ByteSource {
+ public:
+  StepSource(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
+  long Read(char* dst, std::size_t n) override {
+    const std::size_t take = std::min({n, step_, bytes_.size() - pos_});
+    bytes_.copy(dst, take, pos_);
+    pos_ += take;
+    return static_cast<long>(take);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t step_;
+  std::size_t pos_ = 0;
+};
+
+TEST(FastaReader, RecordsAcrossTheReadBufferInAnySteps) {
+  // Records of lines from 0 to 150 bases, with every line end, a tab now and
+  // then, and long headers: several read blocks, so lines and CR LF pairs are
+  // cut at every block end.
+  std::string content;
+  std::vector<Record> want;
+  for (int i = 0; content.size() < (300u << 10); ++i) {
+    Record r{">r" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'h'), ""};
+    content += r.header + (i % 2 == 0 ? "\r\n" : "\n");
+    r.header.resize(std::min(r.header.size(), kHeaderMax));
+    for (int k = 0; k < i % 7; ++k) {
+      std::string line(static_cast<std::size_t>((i * 31 + k * 17) % 151), "ACGTacgtN"[(i + k) % 9]);
+      if (!line.empty() && (i + k) % 11 == 0) {
+        line[line.size() / 2] = '\t';
+      }
+      r.bases += line;
+      content += line + ((i + k) % 3 == 0 ? "\r\n" : (i + k) % 3 == 1 ? "\n" : "\r");
+    }
+    want.push_back(r);
+  }
+  EXPECT_EQ(ReadAll(content), want) << "whole";
+  for (std::size_t step : {1u, 3u, 61u, 4099u}) {
+    auto s = std::make_unique<RunState>();
+    InputFile f;
+    f.Open(std::make_unique<StepSource>(content, step), "C:\\IN.FA");
+    EXPECT_EQ(ReadAll(*s, f), want) << "in steps of " << step;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/end_signals.h"
 #include "platform/io_error.h"
@@ -31,48 +32,59 @@ struct BasesLine {
 constexpr std::size_t kChunk = 32;
 
 #if defined(__SSE2__)
-// Copies 32 bytes from `src` to `dst`; bit k is set where byte k is at most
-// 26, the line stops CR, LF and Ctrl-Z among them (bases are never that low).
-inline uint32_t CopyChunk(const char* src, uint8_t* dst) {
+// Bit k is set where byte k of the 32 at `src` is at most 26: the line stops
+// CR, LF and Ctrl-Z among them (bases and header text are never that low).
+// With kStore the 32 bytes are also copied to `dst`.
+template <bool kStore>
+inline uint32_t ScanChunk(const char* src, uint8_t* dst) {
   const __m128i low = _mm_set1_epi8(26);
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+  if constexpr (kStore) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+  }
   const auto ma = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, low), a)));
   const auto mb = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, low), b)));
   return ma | (mb << 16);
 }
 #endif
 
-// Stores the line that opens `window` at `dst` while looking for its end, 32
-// bytes at a time: one pass for the scan and the copy. `room` bytes past `dst`,
+// Finds the end of the line that opens `window`, 32 bytes at a time; with
+// kStore the line is stored at `dst` in the same pass. `room` bytes past `dst`,
 // and 32 more, may be written. Only a line that lies whole in the window with
 // its end is taken, the end being a LF or a CR with the byte after it in the
 // window (ReadLine's inline rule); every byte written past the line is zeroed,
 // so what follows the record still reads as the filler.
-BasesLine CopyBasesLine(std::string_view window, uint8_t* dst, std::size_t room) {
+template <bool kStore>
+BasesLine TakeLine(std::string_view window, uint8_t* dst, std::size_t room) {
 #if defined(__SSE2__)
   const char* p = window.data();
   const std::size_t limit = std::min(window.size(), room);
   std::size_t i = 0;
   for (; i + kChunk <= limit; i += kChunk) {
-    // Other control bytes (a tab, a NUL) are kept as bases.
-    for (uint32_t low = CopyChunk(p + i, dst + i); low != 0; low &= low - 1) {
+    // Other control bytes (a tab, a NUL) are kept as text.
+    for (uint32_t low = ScanChunk<kStore>(p + i, dst + i); low != 0; low &= low - 1) {
       const std::size_t n = i + static_cast<std::size_t>(__builtin_ctz(low));
       const char c = p[n];
       if (c != '\r' && c != '\n' && c != 26) {
         continue;
       }
       if (c == 26 || window.size() - n < 2) {
-        std::memset(dst, 0, i + kChunk);
+        if constexpr (kStore) {
+          std::memset(dst, 0, i + kChunk);
+        }
         return {0, 0};
       }
-      std::memset(dst + n, 0, kChunk);
+      if constexpr (kStore) {
+        std::memset(dst + n, 0, kChunk);
+      }
       return {n, n + 1 + static_cast<std::size_t>(c == '\r' && p[n + 1] == '\n')};
     }
   }
-  std::memset(dst, 0, i);
+  if constexpr (kStore) {
+    std::memset(dst, 0, i);
+  }
 #else
   static_cast<void>(window);
   static_cast<void>(dst);
@@ -108,23 +120,43 @@ bool ReadFastaRecord(RunState& s, InputFile& F) {
   if (s.NextHeader.empty()) {
     return false;
   }
-  s.CurHeader = s.NextHeader;
+  // Every record reads a line, so a signal ends any operation at its next
+  // record; here, before the record state changes.
+  ThrowIfEndSignal();
+  std::swap(s.CurHeader, s.NextHeader);
   s.NextHeader.Clear();
-  s.SeqBuf.Reset(s.SeqLen);
+  // The previous record's bases are overwritten in place; what is left of
+  // them past this record is cleared once it is read, or before anything that
+  // may end the program midway, so every position after SeqLen reads as the
+  // filler whenever the state can be seen.
+  int32_t stale = s.SeqLen;
   s.SeqLen = 0;
+  const auto settle = [&s, &stale] {
+    if (stale > s.SeqLen) {
+      std::memset(s.SeqBuf.data() + s.SeqLen + 1, 0, static_cast<std::size_t>(stale - s.SeqLen));
+    }
+    stale = 0;
+  };
   int32_t next = 1;
   // ReadFastaLine's rule, with the header going straight into NextHeader.
   while (!F.Eof()) {
     const std::string_view window = F.Buffered();
-    if (window.front() != '>') {
+    if (window.front() == '>') {
+      const BasesLine line = TakeLine<false>(window, nullptr, window.size());
+      if (line.taken != 0) {
+        s.NextHeader = window.substr(0, std::min(line.bases, kHeaderMax));
+        F.Take(line.taken);
+        break;
+      }
+    } else {
       const std::size_t size =
           static_cast<std::size_t>(s.SeqBuf.Capacity() + SeqBuffer::kPadding - next);
-      const BasesLine line =
-          CopyBasesLine(window, s.SeqBuf.data() + next, size >= 2 * kChunk ? size - 2 * kChunk : 0);
+      const BasesLine line = TakeLine<true>(window, s.SeqBuf.data() + next,
+                                            size >= 2 * kChunk ? size - 2 * kChunk : 0);
       if (line.taken != 0) {
-        ThrowIfEndSignal();
         if (!s.SeqBuf.Fits(next, line.bases)) {
           std::memset(s.SeqBuf.data() + next, 0, line.bases);
+          settle();
           RaiseRecordTooLong(s, F);
         }
         F.Take(line.taken);
@@ -133,6 +165,7 @@ bool ReadFastaRecord(RunState& s, InputFile& F) {
         continue;
       }
     }
+    settle();
     const std::string_view bases = F.ReadLine();
     if (IsHeaderLine(bases)) {
       s.NextHeader = bases.substr(0, kHeaderMax);
@@ -142,10 +175,11 @@ bool ReadFastaRecord(RunState& s, InputFile& F) {
       RaiseRecordTooLong(s, F);
     }
     next = s.SeqBuf.Append(next, bases);
-    // Kept in step, so the next record clears what this one stored even when
-    // the report above ends the program midway.
+    // Kept in step, so the filler rule holds even when the report above ends
+    // the program midway.
     s.SeqLen = next - 1;
   }
+  settle();
   return true;
 }
 

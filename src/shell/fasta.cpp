@@ -140,30 +140,45 @@ bool ReadFastaRecord(RunState& s, InputFile& F) {
   int32_t next = 1;
   // ReadFastaLine's rule, with the header going straight into NextHeader.
   while (!F.Eof()) {
+    // The lines that lie whole in the buffer are taken in place, one after
+    // another; the first that does not goes to ReadLine.
     const std::string_view window = F.Buffered();
-    if (window.front() == '>') {
-      const BasesLine line = TakeLine<false>(window, nullptr, window.size());
-      if (line.taken != 0) {
-        s.NextHeader = window.substr(0, std::min(line.bases, kHeaderMax));
-        F.Take(line.taken);
+    std::size_t used = 0;
+    for (;;) {
+      const std::string_view rest = window.substr(used);
+      if (rest.empty()) {
         break;
       }
-    } else {
+      if (rest.front() == '>') {
+        const BasesLine line = TakeLine<false>(rest, nullptr, rest.size());
+        if (line.taken == 0) {
+          break;
+        }
+        s.NextHeader = rest.substr(0, std::min(line.bases, kHeaderMax));
+        F.Take(used + line.taken);
+        settle();
+        return true;
+      }
       const std::size_t size =
           static_cast<std::size_t>(s.SeqBuf.Capacity() + SeqBuffer::kPadding - next);
-      const BasesLine line = TakeLine<true>(window, s.SeqBuf.data() + next,
-                                            size >= 2 * kChunk ? size - 2 * kChunk : 0);
-      if (line.taken != 0) {
-        if (!s.SeqBuf.Fits(next, line.bases)) {
-          std::memset(s.SeqBuf.data() + next, 0, line.bases);
-          settle();
-          RaiseRecordTooLong(s, F);
-        }
-        F.Take(line.taken);
-        next += static_cast<int32_t>(line.bases);
-        s.SeqLen = next - 1;
-        continue;
+      const BasesLine line =
+          TakeLine<true>(rest, s.SeqBuf.data() + next, size >= 2 * kChunk ? size - 2 * kChunk : 0);
+      if (line.taken == 0) {
+        break;
       }
+      if (!s.SeqBuf.Fits(next, line.bases)) {
+        std::memset(s.SeqBuf.data() + next, 0, line.bases);
+        F.Take(used);
+        settle();
+        RaiseRecordTooLong(s, F);
+      }
+      used += line.taken;
+      next += static_cast<int32_t>(line.bases);
+      s.SeqLen = next - 1;
+    }
+    if (used != 0) {
+      F.Take(used);
+      continue;
     }
     settle();
     const std::string_view bases = F.ReadLine();

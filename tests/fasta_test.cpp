@@ -47,11 +47,17 @@ std::vector<Record> ReadAll(RunState& s, InputFile& f) {
   return out;
 }
 
+// Read from a source and in place, the same records either way.
 std::vector<Record> ReadAll(std::string_view content) {
   auto s = std::make_unique<RunState>();
   InputFile f;
   f.Open(std::make_unique<MemorySource>(std::string(content)), "C:\\IN.FA");
-  return ReadAll(*s, f);
+  const std::vector<Record> read = ReadAll(*s, f);
+  auto v = std::make_unique<RunState>();
+  InputFile in_place;
+  in_place.OpenView(content, "C:\\IN.FA");
+  EXPECT_EQ(ReadAll(*v, in_place), read) << "in place";
+  return read;
 }
 
 TEST(FastaReader, OneRecordRule) {

@@ -63,6 +63,8 @@ std::vector<std::string> Lines(const ScratchDir& dir, const std::string& content
   std::vector<std::string> out = ReadAll(f, keep);
   f.Open(std::make_unique<MemorySource>(content), "T.TXT");
   EXPECT_EQ(ReadAll(f, keep), out) << "from memory";
+  f.OpenView(content, "T.TXT");
+  EXPECT_EQ(ReadAll(f, keep), out) << "in place";
   for (std::size_t step : {1u, 3u}) {
     f.Open(std::make_unique<TrickleSource>(content, step), "T.TXT");
     EXPECT_EQ(ReadAll(f, keep), out) << "in steps of " << step;

@@ -59,9 +59,31 @@ void InputFile::Open(std::unique_ptr<ByteSource> source, std::string_view dos_na
   name_ = dos_name;
   host_path_ = host_path;
   buf_.resize(kReadBlock);
+  data_ = buf_.data();
   pos_ = len_ = 0;
   physical_end_ = false;
   at_start_ = true;
+}
+
+namespace {
+// The source behind a view: everything is in place already.
+class NoMoreBytes final : public ByteSource {
+ public:
+  long Read(char*, std::size_t) override { return 0; }
+};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
+void InputFile::OpenView(std::string_view bytes, std::string_view dos_name,
+                         std::string_view host_path) {
+  Open(std::make_unique<NoMoreBytes>(), dos_name, host_path);
+  data_ = bytes.data();
+  len_ = bytes.size();
+  physical_end_ = true;
+  at_start_ = false;
+  if (bytes.starts_with(kByteOrderMark)) {
+    pos_ = kByteOrderMark.size();
+  }
 }
 
 void InputFile::Close() {
@@ -103,7 +125,7 @@ bool InputFile::Fill() {
 // Editors on other systems may open a file with the UTF-8 mark; it would hide
 // the ">" of the first header. A source may hand out the mark a byte at a time.
 void InputFile::SkipByteOrderMark() {
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  constexpr std::string_view kMark = kByteOrderMark;
   while (len_ < kMark.size() && kMark.starts_with(std::string_view(buf_.data(), len_))) {
     long n = source_->Read(buf_.data() + len_, buf_.size() - len_);
     if (n < 0) {
@@ -127,7 +149,7 @@ std::size_t InputFile::ReadRaw(char* dst, std::size_t n) {
   }
   if (pos_ < len_) {
     const std::size_t take = std::min(n, len_ - pos_);
-    std::memcpy(dst, buf_.data() + pos_, take);
+    std::memcpy(dst, data_ + pos_, take);
     pos_ += take;
     return take;
   }
@@ -153,12 +175,12 @@ void InputFile::SkipLineEnd() {
   if (AtEnd()) {
     return;
   }
-  char c = buf_[pos_];
+  char c = data_[pos_];
   if (c == '\n') {
     ++pos_;
   } else if (c == '\r') {
     ++pos_;
-    if ((pos_ < len_ || Fill()) && buf_[pos_] == '\n') {
+    if ((pos_ < len_ || Fill()) && data_[pos_] == '\n') {
       ++pos_;
     }
   }
@@ -168,7 +190,7 @@ bool InputFile::ReadLineChar(char& c) {
   if (AtEnd()) {
     return false;
   }
-  char b = buf_[pos_];
+  char b = data_[pos_];
   if (b == '\r' || b == '\n') {
     return false;
   }
@@ -181,21 +203,21 @@ std::string_view InputFile::ReadLineSlow(std::size_t keep) {
   // Every record reads a line, so a signal ends any operation at its next record.
   ThrowIfEndSignal();
   line_.clear();
-  bool in_buffer = true;  // the line so far lies in buf_ from `start`
+  bool in_buffer = true;  // the line so far lies in the buffer from `start`
   std::size_t start = pos_;
   std::size_t kept = 0;
   for (;;) {
     if (pos_ == len_) {
       if (in_buffer) {
-        line_.assign(buf_.data() + start, kept);
+        line_.assign(data_ + start, kept);
         in_buffer = false;
       }
       if (!Fill()) {
         break;
       }
     }
-    const char* p = buf_.data() + pos_;
-    const char* end = buf_.data() + len_;
+    const char* p = data_ + pos_;
+    const char* end = data_ + len_;
     const char* stop = FindLineStop(p, end);
     std::size_t n = static_cast<std::size_t>(stop - p);
     std::size_t take = std::min(n, keep - kept);
@@ -209,10 +231,10 @@ std::string_view InputFile::ReadLineSlow(std::size_t keep) {
     }
   }
   std::string_view result =
-      in_buffer ? std::string_view(buf_.data() + start, kept) : std::string_view(line_);
+      in_buffer ? std::string_view(data_ + start, kept) : std::string_view(line_);
   if (in_buffer) {
     // SkipLineEnd may refill the buffer, so keep the line safe first.
-    if (pos_ + 1 >= len_ && pos_ < len_ && buf_[pos_] == '\r') {
+    if (pos_ + 1 >= len_ && pos_ < len_ && data_[pos_] == '\r') {
       line_.assign(result);
       result = line_;
     }

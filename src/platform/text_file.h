@@ -68,6 +68,10 @@ class InputFile {
   // this way.
   void Open(std::unique_ptr<ByteSource> source, std::string_view dos_name,
             std::string_view host_path = {});
+  // Reads `bytes` in place, with no copy into a buffer of its own: a block of
+  // records that is already in memory. The same rules hold as for any source;
+  // the bytes must stay put until the input is closed or opened again.
+  void OpenView(std::string_view bytes, std::string_view dos_name, std::string_view host_path = {});
   void Close();
   bool IsOpen() const { return source_ != nullptr; }
   const std::string& Name() const { return name_; }
@@ -82,8 +86,8 @@ class InputFile {
   std::string_view ReadLine(std::size_t keep = kWhole) {
     // Most lines lie whole in the buffer with their end: no copy, no refill.
     if (keep == kWhole && pos_ < len_) {
-      const char* p = buf_.data() + pos_;
-      const char* end = buf_.data() + len_;
+      const char* p = data_ + pos_;
+      const char* end = data_ + len_;
       const char* stop = FindLineStop(p, end);
       // A CR needs the byte after it in the buffer; Ctrl-Z is the slow path's.
       if (end - stop >= 2 && *stop != 26) {
@@ -98,7 +102,7 @@ class InputFile {
   // The bytes read into the buffer and not taken yet, for a reader that takes
   // whole lines in place: it calls Take with what it used. Empty until the
   // first read; valid until the next call of any reading member.
-  std::string_view Buffered() const { return {buf_.data() + pos_, len_ - pos_}; }
+  std::string_view Buffered() const { return {data_ + pos_, len_ - pos_}; }
   void Take(std::size_t n) { pos_ += std::min(n, len_ - pos_); }
   // One character of the current line; false at a line end or the file's end
   // (the line end is not taken).
@@ -114,13 +118,14 @@ class InputFile {
   std::string_view ReadLineSlow(std::size_t keep);
   bool Fill();  // false at the physical end
   void SkipByteOrderMark();
-  bool AtEnd() { return (pos_ == len_ && !Fill()) || buf_[pos_] == 26; }
+  bool AtEnd() { return (pos_ == len_ && !Fill()) || data_[pos_] == 26; }
 
   std::unique_ptr<ByteSource> source_;
   bool not_regular_ = false;
   std::string name_;
   std::string host_path_;
   std::vector<char> buf_;
+  const char* data_ = nullptr;  // buf_, or the bytes of OpenView
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool physical_end_ = false;

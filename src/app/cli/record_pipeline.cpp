@@ -24,21 +24,6 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kRangeTail = 16 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A block's bytes, read in place.
-class ViewSource final : public ByteSource {
- public:
-  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
-  long Read(char* dst, std::size_t n) override {
-    n = std::min(n, bytes_.size());
-    std::memcpy(dst, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 bool IsLineEnd(char c) {
   return c == '\n' || c == '\r';
 }
@@ -188,7 +173,7 @@ bool BlockCutter::Next(RecordBlock& block) {
 }
 
 void OpenBlock(std::string_view records, const InputFile& in, InputFile& reader) {
-  reader.Open(std::make_unique<ViewSource>(records), in.Name(), in.HostPath());
+  reader.OpenView(records, in.Name(), in.HostPath());
 }
 
 namespace {

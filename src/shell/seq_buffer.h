@@ -19,6 +19,12 @@ class SeqBuffer {
 
   SeqBuffer() : bytes_(static_cast<std::size_t>(kInitial + 1 + kPadding), 0) {}
 
+  // Zeroes positions 1..used (the previous record's bases).
+  void Reset(int32_t used) {
+    if (used > 0) {
+      std::memset(bytes_.data() + 1, 0, static_cast<std::size_t>(used));
+    }
+  }
   // A record never holds more bases than this, so positions stay in 32 bits.
   static constexpr int32_t kMaxLength = 1 << 30;
   int32_t MaxLength() const { return max_length_; }

@@ -64,7 +64,9 @@ BasesLine TakeLine(std::string_view window, uint8_t* dst, std::size_t room) {
   std::size_t i = 0;
   for (; i + kChunk <= limit; i += kChunk) {
     // Other control bytes (a tab, a NUL) are kept as text.
-    for (uint32_t low = ScanChunk<kStore>(p + i, dst + i); low != 0; low &= low - 1) {
+    // A header scan stores nothing and has no destination to offset.
+    uint8_t* const to = kStore ? dst + i : nullptr;
+    for (uint32_t low = ScanChunk<kStore>(p + i, to); low != 0; low &= low - 1) {
       const std::size_t n = i + static_cast<std::size_t>(__builtin_ctz(low));
       const char c = p[n];
       if (c != '\r' && c != '\n' && c != 26) {

@@ -9,6 +9,7 @@
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
 #include "support/harness.h"
+#include "support/trickle_source.h"
 
 namespace norva {
 namespace {
@@ -145,23 +146,6 @@ TEST(FastaReader, OneRecordRule) {
   }
 }
 
-// Hands out its bytes a few at a time, so lines and line ends meet refills.
-class StepSource final : public ByteSource {
- public:
-  StepSource(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
-  long Read(char* dst, std::size_t n) override {
-    const std::size_t take = std::min({n, step_, bytes_.size() - pos_});
-    bytes_.copy(dst, take, pos_);
-    pos_ += take;
-    return static_cast<long>(take);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t step_;
-  std::size_t pos_ = 0;
-};
-
 TEST(FastaReader, RecordsAcrossTheReadBufferInAnySteps) {
   // Records of lines from 0 to 150 bases, with every line end, a tab now and
   // then, and long headers: several read blocks, so lines and CR LF pairs are
@@ -186,7 +170,7 @@ TEST(FastaReader, RecordsAcrossTheReadBufferInAnySteps) {
   for (std::size_t step : {1u, 3u, 61u, 4099u}) {
     auto s = std::make_unique<RunState>();
     InputFile f;
-    f.Open(std::make_unique<StepSource>(content, step), "C:\\IN.FA");
+    f.Open(std::make_unique<test::TrickleSource>(content, step), "C:\\IN.FA");
     EXPECT_EQ(ReadAll(*s, f), want) << "in steps of " << step;
   }
 }

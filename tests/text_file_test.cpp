@@ -15,33 +15,14 @@
 
 #include "platform/io_error.h"
 #include "support/harness.h"
+#include "support/trickle_source.h"
 
 namespace norva {
 namespace {
 
 using test::ScratchDir;
 
-// Hands out its bytes a few at a time, so every line end meets a refill.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string bytes, std::size_t step, long fail_with = 0)
-      : bytes_(std::move(bytes)), step_(step), fail_with_(fail_with) {}
-  long Read(char* dst, std::size_t n) override {
-    if (pos_ == bytes_.size() && fail_with_ != 0) {
-      return -fail_with_;
-    }
-    std::size_t take = std::min({n, step_, bytes_.size() - pos_});
-    bytes_.copy(dst, take, pos_);
-    pos_ += take;
-    return static_cast<long>(take);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t step_;
-  long fail_with_;
-  std::size_t pos_ = 0;
-};
+using test::TrickleSource;
 
 std::vector<std::string> ReadAll(InputFile& f, std::size_t keep) {
   std::vector<std::string> out;

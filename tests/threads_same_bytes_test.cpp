@@ -356,10 +356,14 @@ TEST(ThreadsSameBytes, CtrlZEndsTheInputInEveryBatch) {
   }
 }
 
-// Small inputs read by the workers in ranges from one byte to more than a
-// record, so that a range edge falls at every byte: before and after a line
-// end, on a ">", inside a CR LF, in a record longer than many ranges.
-TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
+struct Input {
+  const char* name;
+  std::string text;
+};
+
+// Small inputs with what could trip a cut: before and after a line end, on
+// a ">", inside a CR LF, a record longer than many ranges, a Ctrl-Z.
+std::vector<Input> SmallInputs() {
   const std::string bases = "CAGCTGGAGACTCAGTGGTTCTCGCCATGAAACACAACAAGCTTGG";
   std::string body = "; lines before\r\n>r1 one\r\n" + bases + "\r\n" + bases + "\r\n";
   body += ">r2 header only\n>r3 LF\n" + bases + "\n\n" + bases.substr(0, 20) + ">in bases\n";
@@ -368,25 +372,31 @@ TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
     body += bases + (i % 2 == 0 ? "\n" : "\r\n");
   }
   body += ">r6 " + std::string(100, 'h') + "\r\n" + bases + bases + bases;
-  struct Input {
-    const char* name;
-    std::string text;
-  };
-  const std::vector<Input> inputs = {
+  return {
       {"a byte-order mark, then a header",
        "\xEF\xBB\xBF" + body.substr(body.find('>')) + "\r\n>r7\r\n" + bases},
       {"a header-only last record without its line end", body + "\n>last"},
       {"a Ctrl-Z in a later record", body + "\r\n>r7\r\nACGT\x1a\r\n>r8\r\n" + bases},
       {"nothing but lines before a Ctrl-Z", "; none\r\nACGT\x1a\r\n>r1\r\n" + bases},
   };
-  const std::vector<Case> cases = {
+}
+
+// The commands that read any input, on the small inputs.
+std::vector<Case> SmallInputCases() {
+  return {
       {"clean",
        {"clean", "IN.FA", "-o", "C.FA", "--min", "30", "--max", "300"},
        {"C.FA", "ShortSeq.fa", "LongSeq.fa"}},
       {"identify", {"identify", "IN.FA", "-o", "I.FA"}, {"I.FA"}},
       {"excel", {"excel", "IN.FA", "-o", "E.TXT"}, {"E.TXT"}},
   };
-  for (const Input& in : inputs) {
+}
+
+// Small inputs read by the workers in ranges from one byte to more than a
+// record, so that a range edge falls at every byte.
+TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
+  const std::vector<Case> cases = SmallInputCases();
+  for (const Input& in : SmallInputs()) {
     SCOPED_TRACE(in.name);
     for (const char* range : {"1", "2", "3", "7", "64", "500"}) {
       SCOPED_TRACE(std::string("range ") + range);
@@ -397,33 +407,116 @@ TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
   }
 }
 
-// A gzip input gives the plain input's bytes; a stream cut short gives the
-// one-thread run's error and leaves no output, while other batches are at work.
-TEST(ThreadsSameBytes, GzipInputAndATruncatedStream) {
+// gzip input in small decoded chunks, whose records the workers cut in
+// place: the same bytes at 1, 2 and 7 threads as the plain input, with
+// records across every kind of chunk edge, a record longer than many
+// chunks, and the small inputs' endings, in ranges of any size.
+TEST(ThreadsSameBytes, GzipChunksCutAnywhere) {
   const std::string raw = RawInput();
-  const std::string packed = GzipMember(raw);
+  std::string long_record = raw;
+  const std::size_t at = long_record.find("\n>", long_record.size() / 3) + 1;
+  std::string bases;
+  for (int i = 0; i < 600; ++i) {
+    bases += std::string(60, "ACGT"[i % 4]) + (i % 2 == 0 ? "\r\n" : "\n");
+  }
+  long_record.insert(at, ">long record\n" + bases);
+  const std::vector<Input> inputs = {
+      {"reads, gzip -1 in whole chunks", GzipMember(raw, 1)},
+      {"reads, a block every 700 bytes", GzipMember(raw, 6, Z_DEFAULT_STRATEGY, 700)},
+      {"a record of 36,000 bases", GzipMember(long_record, 6, Z_DEFAULT_STRATEGY, 500)},
+  };
+  const std::vector<Case> cases = SmallInputCases();
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    for (const char* chunk : {"100", "3000"}) {
+      for (const char* range : {"300", "0"}) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << chunk << ", ranges of " << range);
+        for (const Case& c : cases) {
+          ExpectSameAcrossThreads(c, in.text, in.text,
+                                  {"--gzip-chunk", chunk, "--batch-bytes", range});
+        }
+      }
+    }
+  }
+  // Pieces of a few bytes: every edge of the small inputs' records.
+  for (const Input& in : SmallInputs()) {
+    SCOPED_TRACE(in.name);
+    const std::string packed = GzipMember(in.text, 6, Z_DEFAULT_STRATEGY, 5);
+    for (const char* range : {"1", "7", "500"}) {
+      SCOPED_TRACE(std::string("range ") + range);
+      for (const Case& c : cases) {
+        ExpectSameAcrossThreads(c, packed, packed, {"--gzip-chunk", "64", "--batch-bytes", range});
+      }
+    }
+  }
+  // And the plain input's bytes.
   ScratchDir dir;
   dir.Write("IN.FA", raw);
-  dir.Write("IN.FA.GZ", packed);
-  dir.Write("CUT.FA.GZ", packed.substr(0, packed.size() * 2 / 3));
+  dir.Write("IN.FA.GZ", GzipMember(raw, 6, Z_DEFAULT_STRATEGY, 700));
   ASSERT_EQ(RunNorva({"clean", "IN.FA", "-o", "A.FA", "--threads", "1", "-q"}, dir.Path()).code, 0);
-  ASSERT_EQ(
-      RunNorva({"clean", "IN.FA.GZ", "-o", "B.FA", "--threads", "7", "--batch-records", "5", "-q"},
-               dir.Path())
-          .code,
-      0);
+  ASSERT_EQ(RunNorva({"clean", "IN.FA.GZ", "-o", "B.FA", "--threads", "7", "--gzip-chunk", "3000",
+                      "--batch-bytes", "300", "-q"},
+                     dir.Path())
+                .code,
+            0);
   EXPECT_EQ(dir.Read("A.FA"), dir.Read("B.FA"));
+}
 
-  std::vector<BatchResult> cut;
-  for (const char* threads : {"1", "7"}) {
-    cut.push_back(RunNorva({"clean", "CUT.FA.GZ", "-o", std::string("CUT") + threads + ".FA",
-                            "--threads", threads, "--batch-records", "5", "-q"},
-                           dir.Path()));
-    EXPECT_FALSE(dir.Exists(std::string("CUT") + threads + ".FA"));
+// A broken gzip stream gives the one-thread run's error and leaves no
+// output, while other blocks are at work; a Ctrl-Z before the break ends
+// the input first, as it does on one thread.
+TEST(ThreadsSameBytes, ABrokenGzipStreamEndsTheRunAsOnOneThread) {
+  const std::string raw = RawInput();
+  const std::string packed = GzipMember(raw, 6, Z_DEFAULT_STRATEGY, 700);
+  std::string corrupt = packed;
+  for (std::size_t k = 0; k < 5; ++k) {
+    corrupt[corrupt.size() / 2 + k * 7] ^= 0x5a;
   }
-  EXPECT_NE(cut[0].code, 0);
-  EXPECT_EQ(cut[1].code, cut[0].code);
-  EXPECT_EQ(cut[1].err, cut[0].err);
+  std::string crc = packed;
+  crc[crc.size() - 6] ^= 1;
+  std::string isize = packed;
+  isize[isize.size() - 2] ^= 1;
+  std::string stopped = raw;
+  stopped.insert(stopped.find("\n>", raw.size() / 4) + 1, "\x1a");
+  struct Broken {
+    const char* name;
+    std::string bytes;
+    bool fails;
+  };
+  const std::vector<Broken> broken = {
+      {"cut at two thirds", packed.substr(0, packed.size() * 2 / 3), true},
+      {"cut in the trailer", packed.substr(0, packed.size() - 3), true},
+      {"five bytes changed", corrupt, true},
+      {"a wrong CRC", crc, true},
+      {"a wrong length", isize, true},
+      {"a Ctrl-Z before the cut",
+       [&] {
+         const std::string p = GzipMember(stopped, 6, Z_DEFAULT_STRATEGY, 700);
+         return p.substr(0, p.size() * 2 / 3);
+       }(),
+       false},
+  };
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.name);
+    ScratchDir dir;
+    dir.Write("IN.FA.GZ", b.bytes);
+    std::vector<BatchResult> r;
+    for (const char* threads : {"1", "2", "7"}) {
+      const std::string out = std::string("C") + threads + ".FA";
+      r.push_back(RunNorva({"clean", "IN.FA.GZ", "-o", out, "--threads", threads, "--gzip-chunk",
+                            "3000", "--batch-bytes", "300", "-q"},
+                           dir.Path()));
+      EXPECT_EQ(dir.Exists(out), !b.fails) << threads;
+      if (!b.fails && r.size() > 1) {
+        EXPECT_EQ(dir.Read(out), dir.Read("C1.FA")) << threads;
+      }
+    }
+    EXPECT_EQ(r[0].code != 0, b.fails) << r[0].err;
+    for (const BatchResult& t : r) {
+      EXPECT_EQ(t.code, r[0].code);
+      EXPECT_EQ(t.err, r[0].err);
+    }
+  }
 }
 
 // The report's digest and byte count of the input are of every byte, in

@@ -4,6 +4,7 @@
 // knows nothing of which.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@ class ByteSource {
   // (and for ever after), or a negative DOS error number on failure, which the
   // reader reports through the I/O error path.
   virtual long Read(char* dst, std::size_t n) = 0;
+
+  // The next bytes where the source has them in its own memory (a decoder's
+  // output), for a reader that would otherwise copy them out: `bytes` stay
+  // valid while `hold` is kept. False when there are none to lend this way:
+  // Read gives what comes next, the end or an error included.
+  struct View {
+    std::string_view bytes;
+    std::shared_ptr<const void> hold;
+  };
+  virtual bool ReadView(View& /*view*/) { return false; }
 };
 
 // An open host file descriptor, closed with the source.

@@ -171,6 +171,14 @@ std::size_t InputFile::ReadRaw(char* dst, std::size_t n) {
   return static_cast<std::size_t>(got);
 }
 
+bool InputFile::ReadRawView(ByteSource::View& view) {
+  if (at_start_ || pos_ < len_ || !source_ || physical_end_) {
+    return false;
+  }
+  ThrowIfEndSignal();
+  return source_->ReadView(view);
+}
+
 void InputFile::SkipLineEnd() {
   if (AtEnd()) {
     return;

@@ -113,6 +113,10 @@ class InputFile {
   // reader that hands blocks of the input to threads, each reading its block
   // with an InputFile of its own. Returns 0 at the physical end.
   std::size_t ReadRaw(char* dst, std::size_t n);
+  // As ReadRaw, but the bytes lent in place by a source that holds them in
+  // memory, once this input's own buffer is used up; false when ReadRaw must
+  // be called instead (it tells the end and any error).
+  bool ReadRawView(ByteSource::View& view);
 
  private:
   std::string_view ReadLineSlow(std::size_t keep);

@@ -23,7 +23,8 @@ constexpr const char* kStdoutName = "standard output";
 BatchInput::BatchInput() : stats_(std::make_shared<RawStats>()) {}
 BatchInput::~BatchInput() = default;
 
-void BatchInput::Open(const std::string& path, InputFile& file, bool hash, int gzip_threads) {
+void BatchInput::Open(const std::string& path, InputFile& file, bool hash, int gzip_threads,
+                      std::size_t gzip_chunk) {
   path_ = path;
   stats_->hash = hash;
   int fd = -1;
@@ -64,6 +65,9 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash, int g
   fd_ = fd;
   GzipThreads gzip;
   gzip.threads = gzip_threads;
+  if (gzip_chunk > 0) {
+    gzip.chunk = gzip_chunk;
+  }
   std::unique_ptr<ByteSource> source =
       DecodeInput(HostStream(fd, stats_), shown_, compression_, format_, gzip);
   file.Open(std::move(source), dos, host);
@@ -77,6 +81,10 @@ int BatchInput::PlainFd() const {
   const bool plain =
       regular_ && !IsStdin() && !stats_->hash && compression_ == "none" && format_ == "fasta";
   return plain ? fd_ : -1;
+}
+
+bool BatchInput::Digested() const {
+  return stats_->hash;
 }
 
 void BatchInput::ReadTo(uint64_t offset) {

@@ -28,9 +28,11 @@ class BatchInput {
 
   // Opens `path` ("-": standard input) into `file`, decompressing gzip and
   // turning FASTQ into FASTA; `hash` keeps the SHA-256 of the bytes read.
-  // gzip is decoded on `gzip_threads` threads. A missing file or a directory
+  // gzip is decoded on `gzip_threads` threads, in chunks of `gzip_chunk`
+  // compressed bytes (0: the usual size). A missing file or a directory
   // ends the run with the dialogs' error report.
-  void Open(const std::string& path, InputFile& file, bool hash, int gzip_threads = 1);
+  void Open(const std::string& path, InputFile& file, bool hash, int gzip_threads = 1,
+            std::size_t gzip_chunk = 0);
 
   const std::string& Path() const { return path_; }
   const std::string& Shown() const { return shown_; }
@@ -47,6 +49,8 @@ class BatchInput {
   // pipe, gzip, FASTQ, or with the digest asked for, which must see every
   // byte in order.
   int PlainFd() const;
+  // Whether every byte must be read in order, for the digest.
+  bool Digested() const;
   // How far such workers have read, in input order.
   void ReadTo(uint64_t offset);
   const std::string& Compression() const { return compression_; }

@@ -43,6 +43,7 @@ PipelineShape BatchRun::Shape(BatchInput& in) const {
   shape.plain.fd = in.PlainFd();
   shape.plain.size = in.Size();
   shape.plain.read_to = [&in](uint64_t offset) { in.ReadTo(offset); };
+  shape.in_place = !in.Digested();
   return shape;
 }
 
@@ -53,7 +54,8 @@ void BatchRun::Say(std::string_view line) const {
 }
 
 void BatchRun::OpenInput(BatchInput& in, const std::string& path, InputFile& file) {
-  in.Open(path, file, !common_.report.empty(), Threads());
+  in.Open(path, file, !common_.report.empty(), Threads(),
+          static_cast<std::size_t>(common_.gzip_chunk));
 }
 
 void BatchRun::ReportInput(const BatchInput& in) {

@@ -20,10 +20,11 @@ struct PipelineShape;
 // Options every command takes.
 struct CommonArgs {
   bool quiet = false;
-  std::string report;  // --report FILE.json; empty for none
-  int threads = 0;     // --threads N; 0: every core
-  int32_t batch = 0;   // records per batch between threads; 0: the usual size
-  int64_t range = 0;   // bytes of a plain file per batch; 0: the usual size
+  std::string report;      // --report FILE.json; empty for none
+  int threads = 0;         // --threads N; 0: every core
+  int32_t batch = 0;       // records per batch between threads; 0: the usual size
+  int64_t range = 0;       // bytes of a plain file per batch; 0: the usual size
+  int64_t gzip_chunk = 0;  // compressed bytes a gzip thread takes at once; 0: the usual size
 };
 
 class BatchRun {

@@ -156,6 +156,8 @@ void AddThreadOptions(CLI::App* sub, CommonArgs& common) {
   // Tests make batches small to have many of them in a small input.
   sub->add_option("--batch-records", common.batch)->group("");
   sub->add_option("--batch-bytes", common.range)->group("");
+  // And gzip chunks small, to have records across their edges.
+  sub->add_option("--gzip-chunk", common.gzip_chunk)->group("");
 }
 
 void AddCleanOptions(CLI::App* sub, CleanArgs& c, Args& a) {
@@ -446,6 +448,9 @@ int Run(int argc, char** argv, const Command*& chosen) {
   }
   if (a.common.range < 0) {
     Refuse("--batch-bytes " + std::to_string(a.common.range) + ": at least 1");
+  }
+  if (a.common.gzip_chunk < 0) {
+    Refuse("--gzip-chunk " + std::to_string(a.common.gzip_chunk) + ": at least 1");
   }
 
   RunReport report(argc, argv);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace norva::cli::inflate {
 
@@ -50,6 +51,11 @@ class SymBuffer {
     cap_ = cap;
   }
   std::size_t Capacity() const { return cap_; }
+  void Swap(SymBuffer& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(cap_, other.cap_);
+  }
 
  private:
   Sym* data_ = nullptr;

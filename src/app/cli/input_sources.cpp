@@ -80,6 +80,7 @@ class PrefixSource final : public ByteSource {
     }
     return rest_->Read(dst, n);
   }
+  bool ReadView(View& view) override { return pos_ == head_.size() && rest_->ReadView(view); }
 
  private:
   std::string head_;

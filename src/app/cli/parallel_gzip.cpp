@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -508,6 +509,39 @@ class MemberTail final : public ByteSource {
   std::unique_ptr<ByteSource> after_;
 };
 
+// Decoded bytes lent to the reader in place (a chunk's output buffers, or a
+// bridge's bytes) and given back when it lets go of them. A few are kept
+// for the next chunks to decode into, so lending allocates nothing.
+class LentBuffers {
+ public:
+  struct Lent {
+    SymBuffer<uint16_t> marked;
+    SymBuffer<uint8_t> plain;
+    std::vector<uint8_t> bytes;
+  };
+  std::unique_ptr<Lent> Take() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (spare_.empty()) {
+      return std::make_unique<Lent>();
+    }
+    std::unique_ptr<Lent> l = std::move(spare_.back());
+    spare_.pop_back();
+    return l;
+  }
+  void GiveBack(Lent* l) {
+    std::unique_ptr<Lent> own(l);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (spare_.size() < kSpare) {
+      spare_.push_back(std::move(own));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSpare = 2;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<Lent>> spare_;
+};
+
 class ParallelGzipSource final : public ByteSource {
  public:
   ParallelGzipSource(std::unique_ptr<ByteSource> packed, std::string shown, const GzipThreads& how)
@@ -564,6 +598,24 @@ class ParallelGzipSource final : public ByteSource {
       Advance();
     }
     return static_cast<long>(out);
+  }
+
+  // The next piece as it lies in memory: the reader keeps the buffers it
+  // views, and the slot decodes its next chunk into spare ones.
+  bool ReadView(View& view) override {
+    while (piece_ >= pieces_.size()) {
+      if (after_ || mode_ == Mode::kDone) {
+        return false;
+      }
+      Advance();
+    }
+    if (!lent_hold_) {
+      lent_hold_ = Lend();
+    }
+    Piece& p = pieces_[piece_++];
+    view.bytes = {reinterpret_cast<const char*>(p.data) + p.pos, p.len - p.pos};
+    view.hold = lent_hold_;
+    return true;
   }
 
  private:
@@ -684,7 +736,20 @@ class ParallelGzipSource final : public ByteSource {
     isize_ += static_cast<uint32_t>(len);
   }
 
+  // Hands the buffers the pieces lie in to whoever holds the result.
+  std::shared_ptr<const void> Lend() {
+    std::unique_ptr<LentBuffers::Lent> l = lent_->Take();
+    if (held_ != nullptr) {
+      l->marked.Swap(held_->out.marked);
+      l->plain.Swap(held_->out.plain);
+    } else {
+      l->bytes.swap(held_step_.bytes);
+    }
+    return {l.release(), [pool = lent_](LentBuffers::Lent* p) { pool->GiveBack(p); }};
+  }
+
   void Advance() {
+    lent_hold_.reset();
     pieces_.clear();
     piece_ = 0;
     if (held_ != nullptr) {
@@ -1090,6 +1155,8 @@ class ParallelGzipSource final : public ByteSource {
   std::size_t piece_ = 0;
   Slot* held_ = nullptr;  // its bytes are the pieces being read
   Step held_step_{Step::Kind::kBridge};
+  std::shared_ptr<LentBuffers> lent_ = std::make_shared<LentBuffers>();
+  std::shared_ptr<const void> lent_hold_;  // the pieces' buffers, once lent
   std::unique_ptr<ByteSource> after_;
   uint64_t member_ = 0;
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
@@ -26,6 +28,82 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLineEnd(char c) {
   return c == '\n' || c == '\r';
+}
+
+// The first record start in bytes[from, to): a ">" at `line_start` or after a
+// line end; `to` when none.
+std::size_t FindRecordStart(std::string_view bytes, std::size_t from, std::size_t to,
+                            std::size_t line_start) {
+  while (from < to) {
+    const void* hit = std::memchr(bytes.data() + from, '>', to - from);
+    if (hit == nullptr) {
+      return to;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (at == line_start || (at > 0 && IsLineEnd(bytes[at - 1]))) {
+      return at;
+    }
+    from = at + 1;
+  }
+  return to;
+}
+
+std::size_t FindCtrlZ(std::string_view bytes, std::size_t from, std::size_t to) {
+  const void* hit = std::memchr(bytes.data() + from, kCtrlZ, to - from);
+  return hit == nullptr ? to
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+
+// The last record start in bytes[from, size), `from` itself being one.
+std::size_t FindLastRecordStart(std::string_view bytes, std::size_t from) {
+  for (std::size_t to = bytes.size(); to > from + 1;) {
+    const void* hit = ::memrchr(bytes.data() + from + 1, '>', to - from - 1);
+    if (hit == nullptr) {
+      break;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (IsLineEnd(bytes[at - 1])) {
+      return at;
+    }
+    to = at;
+  }
+  return from;
+}
+
+// Where the records that begin in text[open, stop) lie, by the reader's
+// rules: from the first record start there to the first one at or past
+// `stop`, a Ctrl-Z, or the end of the text; `ends` when a Ctrl-Z lies in the
+// range. `more` reads on when the last record runs past what `text` holds,
+// giving the text anew, or false at its end. {0, 0}: no record begins there.
+template <class More>
+std::pair<std::size_t, std::size_t> CutRecords(std::string_view text, std::size_t open,
+                                               std::size_t stop, std::size_t line_start, bool& ends,
+                                               More&& more) {
+  ends = false;
+  stop = std::min(stop, text.size());
+  const std::size_t z = FindCtrlZ(text, open, stop);
+  if (z < stop) {
+    ends = true;
+    stop = z;
+  }
+  const std::size_t first = FindRecordStart(text, open, stop, line_start);
+  if (first == stop) {
+    return {0, 0};
+  }
+  if (ends) {
+    return {first, stop};
+  }
+  for (std::size_t scan = stop;;) {
+    const std::size_t end = FindCtrlZ(text, scan, text.size());
+    const std::size_t next = FindRecordStart(text, scan, end, line_start);
+    if (next < text.size()) {
+      return {first, next};
+    }
+    scan = text.size();
+    if (!more(text)) {
+      return {first, text.size()};
+    }
+  }
 }
 
 }  // namespace
@@ -202,30 +280,6 @@ void ReadAt(const PlainFile& file, uint64_t at, std::size_t n, ByteBuffer& bytes
   bytes.Resize(had + got);
 }
 
-// The first record start in bytes[from, to): a ">" at `line_start` or after a
-// line end; `to` when none.
-std::size_t FindRecordStart(std::string_view bytes, std::size_t from, std::size_t to,
-                            std::size_t line_start) {
-  while (from < to) {
-    const void* hit = std::memchr(bytes.data() + from, '>', to - from);
-    if (hit == nullptr) {
-      return to;
-    }
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-    if (at == line_start || (at > 0 && IsLineEnd(bytes[at - 1]))) {
-      return at;
-    }
-    from = at + 1;
-  }
-  return to;
-}
-
-std::size_t FindCtrlZ(std::string_view bytes, std::size_t from, std::size_t to) {
-  const void* hit = std::memchr(bytes.data() + from, kCtrlZ, to - from);
-  return hit == nullptr ? to
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-}
-
 }  // namespace
 
 void FindTextStart(PlainFile& file, const InputFile& in) {
@@ -248,42 +302,198 @@ std::string_view ReadRange(RecordBlock& block, const PlainFile& file, const Inpu
     const std::size_t own = static_cast<std::size_t>(block.till - at);
     // Small ranges (in tests) read small tails, and grow them as a large one would.
     ReadAt(file, at, own + std::min(own, kRangeTail), bytes, in);
-    std::string_view view = bytes.View();
     const std::size_t line_start =
         file.start >= at ? static_cast<std::size_t>(file.start - at) : std::string_view::npos;
-    const std::size_t open = block.from > 0 ? 1 : 0;
-    std::size_t stop = std::min(own, view.size());
-    const std::size_t z = FindCtrlZ(view, open, stop);
-    if (z < stop) {
-      block.ends = true;
-      stop = z;
-    }
-    const std::size_t first = FindRecordStart(view, open, stop, line_start);
-    if (first == stop) {
-      return {};
-    }
-    if (block.ends) {
-      return view.substr(first, stop - first);
-    }
-    // The last record runs on to the next record start, a Ctrl-Z, or the
-    // end of the file.
-    for (std::size_t scan = stop;;) {
-      view = bytes.View();
-      const std::size_t end = FindCtrlZ(view, scan, view.size());
-      const std::size_t next = FindRecordStart(view, scan, end, line_start);
-      if (next < view.size()) {
-        return view.substr(first, next - first);
-      }
-      scan = view.size();
-      ReadAt(file, at + scan, scan, bytes, in);
-      if (bytes.Size() == scan) {
-        return bytes.View().substr(first);
-      }
-    }
+    // The last record runs on past the range, read in steps that double.
+    const auto [first, end] = CutRecords(bytes.View(), block.from > 0 ? 1 : 0, own, line_start,
+                                         block.ends, [&](std::string_view& text) {
+                                           const std::size_t had = bytes.Size();
+                                           ReadAt(file, at + had, had, bytes, in);
+                                           text = bytes.View();
+                                           return bytes.Size() > had;
+                                         });
+    return bytes.View().substr(first, end - first);
   } catch (...) {
     block.error = std::current_exception();
   }
   return {};
+}
+
+}  // namespace norva::cli
+
+namespace norva::cli {
+
+// Buffers for the bytes a source cannot lend, each back in the pool once
+// the last block that views it is written.
+class CopyBuffers : public std::enable_shared_from_this<CopyBuffers> {
+ public:
+  std::shared_ptr<ByteBuffer> Take() {
+    std::unique_ptr<ByteBuffer> b;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!spare_.empty()) {
+        b = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!b) {
+      b = std::make_unique<ByteBuffer>();
+    }
+    return {b.release(), [pool = shared_from_this()](ByteBuffer* p) { pool->GiveBack(p); }};
+  }
+
+ private:
+  void GiveBack(ByteBuffer* b) {
+    std::unique_ptr<ByteBuffer> own(b);
+    std::lock_guard<std::mutex> hold(lock_);
+    spare_.push_back(std::move(own));
+  }
+  std::mutex lock_;
+  std::vector<std::unique_ptr<ByteBuffer>> spare_;
+};
+
+StreamCutter::StreamCutter(InputFile& in, std::string_view first_header, std::size_t range)
+    : in_(in), range_(std::max<std::size_t>(1, range)), copies_(std::make_shared<CopyBuffers>()) {
+  // As BlockCutter: the header priming took, then what follows it.
+  carry_.Resize(first_header.size() + 1);
+  std::memcpy(carry_.Data(), first_header.data(), first_header.size());
+  carry_.Data()[first_header.size()] = '\n';
+}
+
+bool StreamCutter::NextPiece() {
+  if (!lent_next_.bytes.empty()) {
+    piece_ = std::move(lent_next_);
+    lent_next_ = {};
+    return true;
+  }
+  if (in_.ReadRawView(piece_)) {
+    return true;
+  }
+  // Read into a buffer of our own: the reader's buffer, a pipe, a decoder
+  // that keeps no output.
+  std::shared_ptr<ByteBuffer> copy = copies_->Take();
+  copy->Resize(kBlockBytes);
+  std::size_t got = 0;
+  try {
+    while (got < kBlockBytes) {
+      const bool buffered = !in_.Buffered().empty();
+      const std::size_t n = in_.ReadRaw(copy->Data() + got, kBlockBytes - got);
+      if (n == 0) {
+        break;
+      }
+      got += n;
+      // What follows may be lent again.
+      if (buffered || in_.ReadRawView(lent_next_)) {
+        break;
+      }
+    }
+  } catch (...) {
+    if (got == 0) {
+      throw;
+    }
+    error_ = std::current_exception();
+  }
+  if (got == 0) {
+    return false;
+  }
+  copy->Resize(got);
+  piece_.bytes = copy->View();
+  piece_.hold = std::move(copy);
+  return true;
+}
+
+void StreamCutter::TakeCarry(RecordBlock& block, std::string_view more) {
+  block.bytes.Swap(carry_);
+  carry_.Resize(0);
+  const std::size_t had = block.bytes.Size();
+  block.bytes.Resize(had + more.size());
+  if (!more.empty()) {
+    std::memcpy(block.bytes.Data() + had, more.data(), more.size());
+  }
+  block.text = block.bytes.View();
+  block.from = 0;
+  block.till = block.text.size();
+  block.line_start = 0;
+}
+
+bool StreamCutter::Next(RecordBlock& block) {
+  block.records = 0;
+  block.marks.clear();
+  block.error = nullptr;
+  block.refused = -1;
+  block.ends = false;
+  block.hold.reset();
+  for (;;) {
+    if (in_piece_) {
+      if (next_ < last_) {
+        // A range of the piece's inside, with the byte before it, which
+        // tells whether its first byte opens a line.
+        const std::size_t till = next_ + std::min(range_, last_ - next_);
+        const std::size_t at = next_ > first_ ? next_ - 1 : next_;
+        block.text = piece_.bytes.substr(at, last_ - at);
+        block.from = next_ - at;
+        block.till = till - at;
+        block.line_start = next_ == first_ ? 0 : std::string_view::npos;
+        block.hold = piece_.hold;
+        next_ = till;
+        return true;
+      }
+      carry_.Assign(piece_.bytes.substr(last_));
+      piece_ = {};
+      in_piece_ = false;
+    }
+    if (error_ || done_) {
+      // The last record, then the error that cut it short, if one did.
+      if (carry_.Size() > 0) {
+        TakeCarry(block, {});
+        return true;
+      }
+      if (error_) {
+        block.error = std::exchange(error_, nullptr);
+        done_ = true;
+        return true;
+      }
+      return false;
+    }
+    bool got = false;
+    try {
+      got = NextPiece();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    if (!got) {
+      done_ = true;
+      continue;
+    }
+    const std::string_view p = piece_.bytes;
+    const std::size_t first =
+        FindRecordStart(p, 0, p.size(), line_end_before_ ? 0 : std::string_view::npos);
+    line_end_before_ = IsLineEnd(p.back());
+    if (first == p.size()) {
+      // No record starts here: all of it belongs to the one begun before.
+      const std::size_t had = carry_.Size();
+      carry_.Resize(had + p.size());
+      std::memcpy(carry_.Data() + had, p.data(), p.size());
+      piece_ = {};
+      continue;
+    }
+    first_ = first;
+    last_ = FindLastRecordStart(p, first);
+    next_ = first;
+    in_piece_ = true;
+    // The record begun before the piece ends at its first record start.
+    TakeCarry(block, p.substr(0, first));
+    return true;
+  }
+}
+
+std::string_view CutInPlace(RecordBlock& block) {
+  if (block.error) {
+    return {};  // the input's own error, raised in its turn
+  }
+  const auto [first, end] = CutRecords(block.text, block.from, block.till, block.line_start,
+                                       block.ends, [](std::string_view&) { return false; });
+  return block.text.substr(first, end - first);
 }
 
 }  // namespace norva::cli

@@ -1,7 +1,8 @@
 #pragma once
 // Records in batches across threads. One thread reads (and decodes) the
 // input and cuts it into blocks of whole records, or, for a plain file, only
-// hands out byte ranges that the workers read themselves; workers read the
+// hands out byte ranges that the workers read themselves, or, for a stream,
+// ranges of its bytes in memory that the workers cut; workers read the
 // records of a block, each with a record state and a reader of its own, and
 // write into memory; one thread writes the blocks' outputs in input order, so
 // no byte of any output depends on the number of threads.
@@ -77,6 +78,12 @@ struct RecordBlock {
   uint64_t from = 0;
   uint64_t till = 0;
   bool ends = false;
+  // A block of a stream cut in place: `text` (in the source's memory, kept
+  // by `hold`, or in `bytes`), whose records begin in [from, till); a record
+  // starts at line_start too (npos: only after a line end).
+  std::string_view text;
+  std::shared_ptr<const void> hold;
+  std::size_t line_start = std::string_view::npos;
   std::array<OutputFile, kMaxStreams> out;
   // Where each row of out[0] ends, for the tables that number their rows.
   std::vector<std::size_t> marks;
@@ -108,6 +115,44 @@ class BlockCutter {
   ByteBuffer carry_;  // the bytes read past the last cut
   bool ended_ = false;
 };
+
+// Cuts a stream into blocks of whole records without reading through them:
+// where the source lends its bytes in place (the chunks of a parallel gzip
+// decoder) they are not copied either. Only the record that straddles two
+// pieces of the stream is copied, into a block of its own; the rest of each
+// piece goes out in ranges of `range` bytes, whose records the workers find
+// (CutInPlace). Bytes the source cannot lend are read into buffers that go
+// round the same way. A read error comes as a block holding it, in its place
+// after the bytes before it, and ends the blocks.
+class CopyBuffers;
+class StreamCutter {
+ public:
+  StreamCutter(InputFile& in, std::string_view first_header, std::size_t range);
+  // False when the input is used up.
+  bool Next(RecordBlock& block);
+
+ private:
+  bool NextPiece();
+  void TakeCarry(RecordBlock& block, std::string_view more);
+  InputFile& in_;
+  std::size_t range_;
+  ByteBuffer carry_;  // the record begun before the piece, from its start
+  ByteSource::View piece_;
+  ByteSource::View lent_next_;  // lent after bytes copied: the next piece
+  bool in_piece_ = false;
+  std::size_t first_ = 0;  // the piece's first and last record starts
+  std::size_t last_ = 0;
+  std::size_t next_ = 0;         // where its next range begins
+  bool line_end_before_ = true;  // the byte before the piece ends a line
+  bool done_ = false;
+  std::exception_ptr error_;  // to hand on once the bytes before it are out
+  std::shared_ptr<CopyBuffers> copies_;
+};
+
+// The records of a StreamCutter block: from the first record start in
+// [from, till) to the first one at or past `till`, or a Ctrl-Z (which ends
+// the input if it lies in the range). Empty: none.
+std::string_view CutInPlace(RecordBlock& block);
 
 // A plain FASTA file (not gzip, not FASTQ, no digest asked for) that the
 // workers read at any offset, each its own range.
@@ -157,6 +202,9 @@ struct PipelineShape {
   int32_t batch = kBatchRecords;
   PlainFile plain;
   std::size_t range = kRangeBytes;
+  // Any other input may be cut in place (StreamCutter) unless something must
+  // see every byte as read (a digest, which a Ctrl-Z would cut short).
+  bool in_place = false;
 };
 
 // Runs `job` over the records of a primed input (NextHeader holds its first
@@ -171,8 +219,9 @@ struct PipelineShape {
 // `outputs` are what Emit writes; the block's out[k] are in memory, one per
 // output. `progress` gets each multiple of 1000 the records written pass, in
 // input order (the progress bar asks the input how far it is).
-// A plain file is read by the workers, range by range, unless the job has a
-// Cut, which needs each block's records counted before they are read.
+// A plain file is read by the workers, range by range, and a stream cut in
+// place, unless the job has a Cut, which needs each block's records counted
+// before they are read.
 template <class Job, class Counts>
 void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, Job& job,
                        std::span<OutputFile* const> outputs, Counts& total,
@@ -188,6 +237,7 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
     job.Cut(std::declval<RecordBlock&>());
   };
   const bool ranges = !kCut && shape.plain.fd >= 0;
+  const bool in_place = !kCut && !ranges && shape.in_place;
   PlainFile plain;
   if (ranges) {
     plain = shape.plain;
@@ -214,11 +264,14 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
     ByteBuffer bytes;
   };
   tbb::enumerable_thread_specific<Local> locals;
+  const std::size_t range = std::max<std::size_t>(1, shape.range);
   std::optional<BlockCutter> cutter;
-  if (!ranges) {
+  std::optional<StreamCutter> stream;
+  if (in_place) {
+    stream.emplace(in, s.NextHeader.View(), range);
+  } else if (!ranges) {
     cutter.emplace(in, s.NextHeader.View(), std::max<int32_t>(1, shape.batch));
   }
-  const std::size_t range = std::max<std::size_t>(1, shape.range);
   uint64_t next_range = 0;
   // Set by the writer once the block holding a Ctrl-Z is out: no range after
   // it is needed.
@@ -226,7 +279,7 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
   int64_t written = 0;
 
   auto cut = [&](tbb::flow_control& fc) -> Slot* {
-    if (ranges && (next_range >= plain.size || ended.load(std::memory_order_relaxed))) {
+    if ((ranges && next_range >= plain.size) || ended.load(std::memory_order_relaxed)) {
       fc.stop();
       return nullptr;
     }
@@ -242,7 +295,7 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
       slot->block.till = next_range;
       return slot;
     }
-    if (!cutter->Next(slot->block)) {
+    if (!(stream ? stream->Next(slot->block) : cutter->Next(slot->block))) {
       std::lock_guard<std::mutex> hold(free_lock);
       free_slots.push_back(slot);
       fc.stop();
@@ -261,8 +314,8 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
     Worker& w = *local.worker;
     slot->counts = Counts{};
     std::string_view records = slot->block.bytes.View();
-    if (ranges) {
-      records = ReadRange(slot->block, plain, in, local.bytes);
+    if (ranges || in_place) {
+      records = ranges ? ReadRange(slot->block, plain, in, local.bytes) : CutInPlace(slot->block);
       if (records.empty()) {
         return slot;
       }
@@ -280,6 +333,8 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
         for (OutputFile& f : slot->block.out) {
           f.Release();
         }
+        // The decoder's bytes go back once no block views them.
+        slot->block.hold.reset();
         std::lock_guard<std::mutex> hold(lock);
         free.push_back(slot);
       }

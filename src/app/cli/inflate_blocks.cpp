@@ -7,23 +7,27 @@ namespace norva::cli::inflate {
 namespace {
 
 // A table entry: bits 0-7 the bits to drop (the code and its extra bits),
-// 8-11 the code's own length (a subtable's index bits for a link), 12-15
-// the kind, 16-31 the value (a literal, a base, a subtable's offset).
+// 8-12 where the extra bits begin (the code's length; a subtable's index
+// bits for a link), 13-15 flags, 16-31 the value (a literal, a length or
+// distance base, a subtable's offset). A length or distance is its value
+// plus the bits between 8-12 and 0-7 of what was buffered: one formula,
+// no branch, whether the extra bits were read or pre-added into the value
+// (then both fields are equal and add nothing).
 // Symbol entries are made with their extra bits in bits 0-7; the code
 // length is added when the table is built.
-// kValue is a length or distance with its extra bits already in the
-// entry's value: where the code and its extra bits fit the primary table.
-enum Kind : uint32_t {
-  kLiteral = 0,
-  kBase = 1,
-  kEndOfBlock = 2,
-  kSubtable = 3,
-  kInvalid = 4,
-  kValue = 5
-};
+constexpr uint32_t kLiteralFlag = 1u << 13;
+constexpr uint32_t kSubtableFlag = 1u << 14;
+constexpr uint32_t kExceptionalFlag = 1u << 15;  // end of block (value 0) or invalid (1)
+
+enum Kind : uint32_t { kLiteral, kBase, kEndOfBlock, kSubtable, kInvalid };
 
 constexpr uint32_t Entry(Kind kind, uint32_t value, uint32_t extra) {
-  return (value << 16) | (static_cast<uint32_t>(kind) << 12) | extra;
+  const uint32_t flags = kind == kLiteral      ? kLiteralFlag
+                         : kind == kSubtable   ? kSubtableFlag
+                         : kind == kEndOfBlock ? kExceptionalFlag
+                         : kind == kInvalid    ? kExceptionalFlag
+                                               : 0;
+  return ((kind == kInvalid ? 1 : value) << 16) | flags | extra;
 }
 constexpr uint32_t WithCodeLength(uint32_t e, unsigned len) {
   return e + len + (len << 8);
@@ -32,13 +36,16 @@ constexpr unsigned LengthOf(uint32_t e) {
   return e & 0xff;
 }
 constexpr unsigned CodeLengthOf(uint32_t e) {
-  return (e >> 8) & 0xf;
+  return (e >> 8) & 0x1f;
 }
 constexpr unsigned ExtraOf(uint32_t e) {
   return (e & 0xff) - CodeLengthOf(e);
 }
 constexpr uint32_t KindOf(uint32_t e) {
-  return (e >> 12) & 0xf;
+  return (e & kLiteralFlag) != 0      ? kLiteral
+         : (e & kSubtableFlag) != 0   ? kSubtable
+         : (e & kExceptionalFlag) != 0 ? ((e >> 16) == 0 ? kEndOfBlock : kInvalid)
+                                      : kBase;
 }
 constexpr uint32_t ValueOf(uint32_t e) {
   return e >> 16;
@@ -152,8 +159,7 @@ bool BuildTable(const uint8_t* lens, unsigned n, const uint32_t* symbol_entries,
     if (KindOf(e) == kBase && len + extra <= primary) {
       // One entry for each value of the extra bits, which follow the code.
       for (uint32_t x = 0; x < (uint32_t{1} << extra); ++x) {
-        const uint32_t v = (e & 0xffffu & ~(0xfu << 12)) | (kValue << 12);
-        const uint32_t full = v | ((ValueOf(e) + x) << 16);
+        const uint32_t full = ((ValueOf(e) + x) << 16) | ((len + extra) << 8) | (len + extra);
         for (uint32_t i = rev | (x << len); i < primary_size; i += uint32_t{1} << (len + extra)) {
           t.entries[i] = full;
         }
@@ -238,24 +244,32 @@ inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
   }
 }
 
-// The value of a length or distance entry: its base and extra bits.
+// A length or distance: the entry's value plus the bits of `bits` from
+// the end of the code to the end of its extra bits.
 inline unsigned ValueWithExtra(uint32_t e, uint64_t bits) {
-  const unsigned extra = ExtraOf(e);
-  return ValueOf(e) +
-         static_cast<unsigned>((bits >> CodeLengthOf(e)) & ((uint64_t{1} << extra) - 1));
+  const uint64_t upto = bits & ((uint64_t{1} << LengthOf(e)) - 1);
+  return ValueOf(e) + static_cast<unsigned>(upto >> CodeLengthOf(e));
+}
+
+template <unsigned kPrimary>
+inline uint32_t LookupIn(const uint32_t* table, uint64_t bits) {
+  uint32_t e = table[bits & ((uint64_t{1} << kPrimary) - 1)];
+  if ((e & kSubtableFlag) != 0) [[unlikely]] {
+    e = table[ValueOf(e) + ((bits >> kPrimary) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
+  }
+  return e;
 }
 
 // The reader's state in locals, which the compiler keeps in registers.
+// A match costs one refill, two lookups and no data-dependent branch but
+// the copy's.
 template <typename Sym>
-BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+[[gnu::always_inline]] inline BlockEnd InflateHuffmanBody(BitReader& in, SymBuffer<Sym>& out,
+                                                          const BlockTables& t) {
   BitReader::Raw r = in.Save();
   const uint8_t* const end = in.End();
   const uint32_t* const lt = t.litlen.entries;
   const uint32_t* const dt = t.dist.entries;
-  const unsigned lbits = t.litlen.bits;
-  const unsigned dbits = t.dist.bits;
-  const uint64_t lmask = (uint64_t{1} << lbits) - 1;
-  const uint64_t dmask = (uint64_t{1} << dbits) - 1;
   out.Reserve(std::size_t{1} << 16);
   Sym* base = out.Data();
   Sym* o = base + out.Size();
@@ -264,7 +278,7 @@ BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t
   // At least 56 bits buffered; past the end, zeros, and a stop once a
   // whole word of them has been read.
   auto refill = [&]() {
-    if (end - r.p >= 8) {
+    if (end - r.p >= 8) [[likely]] {
       uint64_t word;
       std::memcpy(&word, r.p, 8);
       r.buf |= word << r.count;
@@ -282,73 +296,60 @@ BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t
     }
     return r.overrun <= 64;
   };
-  auto lookup = [](const uint32_t* table, uint64_t mask, unsigned bits, uint64_t b) {
-    uint32_t e = table[b & mask];
-    if (KindOf(e) == kSubtable) {
-      e = table[ValueOf(e) + ((b >> bits) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
-    }
-    return e;
+  auto drop = [&r](uint32_t e) {
+    r.buf >>= LengthOf(e);
+    r.count -= LengthOf(e);
   };
   for (;;) {
-    if (o >= limit) {
+    if (o >= limit) [[unlikely]] {
       out.SetSize(static_cast<std::size_t>(o - base));
       out.Reserve(out.Size() + kSlack);
       base = out.Data();
       o = base + out.Size();
       limit = base + out.Capacity() - kSlack;
     }
-    if (!refill()) {
+    if (!refill()) [[unlikely]] {
       result = BlockEnd::kNoInput;
       break;
     }
-    uint32_t e = lookup(lt, lmask, lbits, r.buf);
-    if (KindOf(e) == kLiteral) {
+    uint64_t saved = r.buf;
+    uint32_t e = LookupIn<kLitLenBits>(lt, saved);
+    drop(e);
+    if ((e & kLiteralFlag) != 0) {
       // A second literal needs no refill: 41 bits are left.
       *o++ = static_cast<Sym>(ValueOf(e));
-      r.buf >>= LengthOf(e);
-      r.count -= LengthOf(e);
-      e = lookup(lt, lmask, lbits, r.buf);
-      if (KindOf(e) == kLiteral) {
+      saved = r.buf;
+      e = LookupIn<kLitLenBits>(lt, saved);
+      drop(e);
+      if ((e & kLiteralFlag) != 0) {
         *o++ = static_cast<Sym>(ValueOf(e));
-        r.buf >>= LengthOf(e);
-        r.count -= LengthOf(e);
         continue;
       }
-      if (!refill()) {
+      if (!refill()) [[unlikely]] {
         result = BlockEnd::kNoInput;
         break;
       }
     }
-    unsigned len;
-    if (KindOf(e) == kValue) {
-      len = ValueOf(e);
-    } else if (KindOf(e) == kBase) {
-      len = ValueWithExtra(e, r.buf);
-    } else {
-      if (KindOf(e) == kEndOfBlock) {
-        r.buf >>= LengthOf(e);
-        r.count -= LengthOf(e);
+    if ((e & kExceptionalFlag) != 0) [[unlikely]] {
+      if (ValueOf(e) == 0) {
         result = BlockEnd::kDone;
       } else {
+        r.buf = saved;  // bad data is left where it begins
+        r.count += LengthOf(e);
         result = BlockEnd::kBadData;
       }
       break;
     }
-    r.buf >>= LengthOf(e);
-    r.count -= LengthOf(e);
-    e = lookup(dt, dmask, dbits, r.buf);
-    std::size_t dist;
-    if (KindOf(e) == kValue) {
-      dist = ValueOf(e);
-    } else if (KindOf(e) == kBase) {
-      dist = ValueWithExtra(e, r.buf);
-    } else {
+    const unsigned len = ValueWithExtra(e, saved);
+    saved = r.buf;
+    const uint32_t d = LookupIn<kDistBits>(dt, saved);
+    if ((d & kExceptionalFlag) != 0) [[unlikely]] {
       result = BlockEnd::kBadData;
       break;
     }
-    r.buf >>= LengthOf(e);
-    r.count -= LengthOf(e);
-    if (dist > static_cast<std::size_t>(o - base)) {
+    drop(d);
+    const std::size_t dist = ValueWithExtra(d, saved);
+    if (dist > static_cast<std::size_t>(o - base)) [[unlikely]] {
       result = BlockEnd::kBadData;
       break;
     }
@@ -358,6 +359,32 @@ BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t
   out.SetSize(static_cast<std::size_t>(o - base));
   in.Load(r);
   return in.Overrun() ? BlockEnd::kNoInput : result;
+}
+
+template <typename Sym>
+BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+  return InflateHuffmanBody(in, out, t);
+}
+
+// The same loop where the shifts and masks by a variable count are one
+// instruction each.
+template <typename Sym>
+__attribute__((target("bmi2"))) BlockEnd InflateHuffmanBmi2(BitReader& in, SymBuffer<Sym>& out,
+                                                            const BlockTables& t) {
+  return InflateHuffmanBody(in, out, t);
+}
+
+bool HasBmi2() {
+  static const bool bmi2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") != 0;
+  }();
+  return bmi2;
+}
+
+template <typename Sym>
+BlockEnd RunHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
+  return HasBmi2() ? InflateHuffmanBmi2(in, out, t) : InflateHuffman(in, out, t);
 }
 
 template <typename Sym>
@@ -458,12 +485,12 @@ BlockEnd InflateBlock(BitReader& in, SymBuffer<Sym>& out, BlockTables& tables) {
   if (type == 0) {
     end = InflateStored(in, out);
   } else if (type == 1) {
-    end = InflateHuffman(in, out, FixedTables());
+    end = RunHuffman(in, out, FixedTables());
   } else if (type == 2) {
     if (!ReadDynamicHeader(in, tables)) {
       return in.Overrun() ? BlockEnd::kNoInput : BlockEnd::kBadData;
     }
-    end = InflateHuffman(in, out, tables);
+    end = RunHuffman(in, out, tables);
   } else {
     return BlockEnd::kBadData;
   }

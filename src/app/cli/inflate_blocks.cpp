@@ -266,7 +266,12 @@ inline uint32_t LookupIn(const uint32_t* table, uint64_t bits) {
 template <typename Sym>
 [[gnu::always_inline]] inline BlockEnd InflateHuffmanBody(BitReader& in, SymBuffer<Sym>& out,
                                                           const BlockTables& t) {
-  BitReader::Raw r = in.Save();
+  // Plain locals, not a struct, so that none of them lives in memory.
+  const BitReader::Raw saved_state = in.Save();
+  const uint8_t* p = saved_state.p;
+  uint64_t buf = saved_state.buf;
+  unsigned count = saved_state.count;
+  unsigned overrun = saved_state.overrun;
   const uint8_t* const end = in.End();
   const uint32_t* const lt = t.litlen.entries;
   const uint32_t* const dt = t.dist.entries;
@@ -277,30 +282,48 @@ template <typename Sym>
   BlockEnd result;
   // At least 56 bits buffered; past the end, zeros, and a stop once a
   // whole word of them has been read.
-  auto refill = [&]() {
-    if (end - r.p >= 8) [[likely]] {
+  auto refill = [&]() __attribute__((always_inline)) {
+    if (end - p >= 8) [[likely]] {
       uint64_t word;
-      std::memcpy(&word, r.p, 8);
-      r.buf |= word << r.count;
-      r.p += (63 - r.count) >> 3;
-      r.count |= 56;
+      std::memcpy(&word, p, 8);
+      buf |= word << count;
+      p += (63 - count) >> 3;
+      count |= 56;
       return true;
     }
-    while (r.count <= 56) {
-      if (r.p < end) {
-        r.buf |= static_cast<uint64_t>(*r.p++) << r.count;
+    while (count <= 56) {
+      if (p < end) {
+        buf |= static_cast<uint64_t>(*p++) << count;
       } else {
-        r.overrun += 8;
+        overrun += 8;
       }
-      r.count += 8;
+      count += 8;
     }
-    return r.overrun <= 64;
+    return overrun <= 64;
   };
-  auto drop = [&r](uint32_t e) {
-    r.buf >>= LengthOf(e);
-    r.count -= LengthOf(e);
+  auto drop = [&](uint32_t e) __attribute__((always_inline)) {
+    buf >>= LengthOf(e);
+    count -= LengthOf(e);
   };
-  for (;;) {
+  constexpr uint64_t kLitLenMask = (uint64_t{1} << kLitLenBits) - 1;
+  // The next length/literal entry is looked up from the bits left before
+  // the refill, so the lookup need not wait for the refill's load; with
+  // too few bits left (rare) it is looked up again after.
+  uint32_t e = 0;
+  auto next = [&]() __attribute__((always_inline)) {
+    const unsigned left = count;
+    e = lt[buf & kLitLenMask];
+    const bool ok = refill();
+    if (left < kLitLenBits) [[unlikely]] {
+      e = lt[buf & kLitLenMask];
+    }
+    return ok;
+  };
+  for (bool ok = next();;) {
+    if (!ok) [[unlikely]] {
+      result = BlockEnd::kNoInput;
+      break;
+    }
     if (o >= limit) [[unlikely]] {
       out.SetSize(static_cast<std::size_t>(o - base));
       out.Reserve(out.Size() + kSlack);
@@ -308,21 +331,20 @@ template <typename Sym>
       o = base + out.Size();
       limit = base + out.Capacity() - kSlack;
     }
-    if (!refill()) [[unlikely]] {
-      result = BlockEnd::kNoInput;
-      break;
+    uint64_t saved = buf;
+    if ((e & kSubtableFlag) != 0) [[unlikely]] {
+      e = lt[ValueOf(e) + ((saved >> kLitLenBits) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
     }
-    uint64_t saved = r.buf;
-    uint32_t e = LookupIn<kLitLenBits>(lt, saved);
     drop(e);
     if ((e & kLiteralFlag) != 0) {
       // A second literal needs no refill: 41 bits are left.
       *o++ = static_cast<Sym>(ValueOf(e));
-      saved = r.buf;
+      saved = buf;
       e = LookupIn<kLitLenBits>(lt, saved);
       drop(e);
       if ((e & kLiteralFlag) != 0) {
         *o++ = static_cast<Sym>(ValueOf(e));
+        ok = next();
         continue;
       }
       if (!refill()) [[unlikely]] {
@@ -334,14 +356,14 @@ template <typename Sym>
       if (ValueOf(e) == 0) {
         result = BlockEnd::kDone;
       } else {
-        r.buf = saved;  // bad data is left where it begins
-        r.count += LengthOf(e);
+        buf = saved;  // bad data is left where it begins
+        count += LengthOf(e);
         result = BlockEnd::kBadData;
       }
       break;
     }
     const unsigned len = ValueWithExtra(e, saved);
-    saved = r.buf;
+    saved = buf;
     const uint32_t d = LookupIn<kDistBits>(dt, saved);
     if ((d & kExceptionalFlag) != 0) [[unlikely]] {
       result = BlockEnd::kBadData;
@@ -353,11 +375,12 @@ template <typename Sym>
       result = BlockEnd::kBadData;
       break;
     }
+    ok = next();
     CopyMatch(o, dist, len);
     o += len;
   }
   out.SetSize(static_cast<std::size_t>(o - base));
-  in.Load(r);
+  in.Load(BitReader::Raw{p, buf, count, overrun});
   return in.Overrun() ? BlockEnd::kNoInput : result;
 }
 

@@ -609,36 +609,68 @@ uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from
 
 namespace {
 
+// Whether a dynamic block header that validates begins at bit `b`, whose
+// first 13 bits `heads` takes; `w` holds the bits from `b` on (17 at least).
+bool DynamicAt(const uint8_t* data, std::size_t size, uint64_t b, uint64_t w,
+               const DynamicHeads& heads, BitReader& in, BlockTables& scratch) {
+  // The code-length code must be complete: most false starts end here.
+  const unsigned ncode = static_cast<unsigned>((w >> 13) & 15) + 4;
+  uint64_t lens = 0;  // the 3-bit lengths from bit b + 17 on
+  const uint64_t at = b + 17;
+  const std::size_t at_byte = static_cast<std::size_t>(at >> 3);
+  if (at_byte + 8 <= size) {
+    std::memcpy(&lens, data + at_byte, 8);
+    lens >>= (at & 7);
+  } else if (at_byte < size) {
+    std::memcpy(&lens, data + at_byte, size - at_byte);
+    lens >>= (at & 7);
+  }
+  lens &= (uint64_t{1} << (3 * ncode)) - 1;
+  const unsigned kraft = heads.kraft[lens & 0xfff] + heads.kraft[(lens >> 12) & 0xfff] +
+                         heads.kraft[(lens >> 24) & 0xfff] + heads.kraft[(lens >> 36) & 0xfff] +
+                         heads.kraft[(lens >> 48) & 0xfff];
+  if (kraft != 128) {
+    return false;
+  }
+  in.Seek(b + 3);
+  return ReadDynamicHeader(in, scratch);
+}
+
 uint64_t FindDynamic(const uint8_t* data, std::size_t size, uint64_t from, uint64_t stored,
                      const DynamicHeads& heads, BitReader& in, BlockTables& scratch) {
-  for (uint64_t b = from; b < stored;) {
+  uint64_t b = from;
+  // 32 starts from one word: the three header bits and the two counts'
+  // limits of `heads.ok` tested for all of them at once.
+  while (b < stored && (b >> 3) + 16 <= size) {
+    const std::size_t byte = static_cast<std::size_t>(b >> 3);
+    const uint64_t first = uint64_t{byte} * 8;
+    uint64_t w;
+    std::memcpy(&w, data + byte, 8);
+    const uint64_t header = ~w & ~(w >> 1) & (w >> 2);
+    const uint64_t many_lit = (w >> 4) & (w >> 5) & (w >> 6) & (w >> 7);
+    const uint64_t many_dist = (w >> 9) & (w >> 10) & (w >> 11) & (w >> 12);
+    uint64_t starts = header & ~many_lit & ~many_dist & 0xffffffffu;
+    starts &= ~uint64_t{0} << (b - first);
+    if (stored - first < 32) {
+      starts &= (uint64_t{1} << (stored - first)) - 1;
+    }
+    while (starts != 0) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      if (DynamicAt(data, size, first + i, w >> i, heads, in, scratch)) {
+        return first + i;
+      }
+    }
+    b = first + 32;
+  }
+  for (; b < stored;) {
     const std::size_t byte = static_cast<std::size_t>(b >> 3);
     uint64_t word = 0;
     std::memcpy(&word, data + byte, std::min<std::size_t>(8, size - byte));
     const uint64_t end = std::min<uint64_t>(stored, (b | 7) + 1);
     for (; b < end; ++b) {
       const uint64_t w = word >> (b & 7);
-      if (!heads.ok[w & 0x1fff]) {
-        continue;
-      }
-      // The code-length code must be complete: most false starts end here.
-      const unsigned ncode = static_cast<unsigned>((w >> 13) & 15) + 4;
-      uint64_t lens = 0;  // the 3-bit lengths from bit b + 17 on
-      const uint64_t at = b + 17;
-      const std::size_t at_byte = static_cast<std::size_t>(at >> 3);
-      if (at_byte < size) {
-        std::memcpy(&lens, data + at_byte, std::min<std::size_t>(8, size - at_byte));
-        lens >>= (at & 7);
-      }
-      lens &= (uint64_t{1} << (3 * ncode)) - 1;
-      const unsigned kraft = heads.kraft[lens & 0xfff] + heads.kraft[(lens >> 12) & 0xfff] +
-                             heads.kraft[(lens >> 24) & 0xfff] + heads.kraft[(lens >> 36) & 0xfff] +
-                             heads.kraft[(lens >> 48) & 0xfff];
-      if (kraft != 128) {
-        continue;
-      }
-      in.Seek(b + 3);
-      if (ReadDynamicHeader(in, scratch)) {
+      if (heads.ok[w & 0x1fff] && DynamicAt(data, size, b, w, heads, in, scratch)) {
         return b;
       }
     }

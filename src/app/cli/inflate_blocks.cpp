@@ -42,10 +42,10 @@ constexpr unsigned ExtraOf(uint32_t e) {
   return (e & 0xff) - CodeLengthOf(e);
 }
 constexpr uint32_t KindOf(uint32_t e) {
-  return (e & kLiteralFlag) != 0      ? kLiteral
-         : (e & kSubtableFlag) != 0   ? kSubtable
+  return (e & kLiteralFlag) != 0       ? kLiteral
+         : (e & kSubtableFlag) != 0    ? kSubtable
          : (e & kExceptionalFlag) != 0 ? ((e >> 16) == 0 ? kEndOfBlock : kInvalid)
-                                      : kBase;
+                                       : kBase;
 }
 constexpr uint32_t ValueOf(uint32_t e) {
   return e >> 16;

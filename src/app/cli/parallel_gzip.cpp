@@ -510,8 +510,10 @@ class MemberTail final : public ByteSource {
 };
 
 // Decoded bytes lent to the reader in place (a chunk's output buffers, or a
-// bridge's bytes) and given back when it lets go of them. A few are kept
-// for the next chunks to decode into, so lending allocates nothing.
+// bridge's bytes) and given back when it lets go of them. Every one given
+// back is kept for the next chunks to decode into: there are never more
+// than were lent at once (the reader's blocks in flight bound that), and
+// freeing and making them anew would only grow the heap.
 class LentBuffers {
  public:
   struct Lent {
@@ -531,13 +533,10 @@ class LentBuffers {
   void GiveBack(Lent* l) {
     std::unique_ptr<Lent> own(l);
     std::lock_guard<std::mutex> lock(mu_);
-    if (spare_.size() < kSpare) {
-      spare_.push_back(std::move(own));
-    }
+    spare_.push_back(std::move(own));
   }
 
  private:
-  static constexpr std::size_t kSpare = 2;
   std::mutex mu_;
   std::vector<std::unique_ptr<Lent>> spare_;
 };

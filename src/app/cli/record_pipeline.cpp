@@ -94,10 +94,11 @@ std::pair<std::size_t, std::size_t> CutRecords(std::string_view text, std::size_
     return {first, stop};
   }
   for (std::size_t scan = stop;;) {
-    const std::size_t end = FindCtrlZ(text, scan, text.size());
-    const std::size_t next = FindRecordStart(text, scan, end, line_start);
-    if (next < text.size()) {
-      return {first, next};
+    // The next start first: the text may run on far past it.
+    const std::size_t next = FindRecordStart(text, scan, text.size(), line_start);
+    const std::size_t end = FindCtrlZ(text, scan, next);
+    if (end < text.size()) {
+      return {first, end};
     }
     scan = text.size();
     if (!more(text)) {

@@ -248,8 +248,8 @@ struct Slot {
 // which `window` holds the last ones (all of them but near a member's
 // start, where MarkersKnown says whether they are enough). Forward, in
 // place: byte i lies in symbol i / 2, already read.
-void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& window,
-                 uint8_t* to) {
+void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& window, uint8_t* to,
+                 uint32_t* crc = nullptr) {
   // Every symbol's byte in one table, so the loop does not branch.
   uint8_t bytes[256 + kWindow] = {};
   for (unsigned v = 0; v < 256; ++v) {
@@ -258,22 +258,30 @@ void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& w
   if (!window.empty()) {
     std::memcpy(bytes + 256 + (kWindow - window.size()), window.data(), window.size());
   }
-  // Eight symbols are read before their eight bytes are written over them.
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t lo;
-    uint64_t hi;
-    std::memcpy(&lo, m + i, 8);
-    std::memcpy(&hi, m + i + 4, 8);
-    const uint64_t packed =
-        uint64_t{bytes[lo & 0xffff]} | uint64_t{bytes[(lo >> 16) & 0xffff]} << 8 |
-        uint64_t{bytes[(lo >> 32) & 0xffff]} << 16 | uint64_t{bytes[lo >> 48]} << 24 |
-        uint64_t{bytes[hi & 0xffff]} << 32 | uint64_t{bytes[(hi >> 16) & 0xffff]} << 40 |
-        uint64_t{bytes[(hi >> 32) & 0xffff]} << 48 | uint64_t{bytes[hi >> 48]} << 56;
-    std::memcpy(to + i, &packed, 8);
-  }
-  for (; i < n; ++i) {
-    to[i] = bytes[m[i]];
+  // In pieces, each checksummed while its bytes are still in the cache.
+  constexpr std::size_t kPiece = std::size_t{1} << 14;
+  for (std::size_t from = 0; from < n; from += kPiece) {
+    const std::size_t end = std::min(n, from + kPiece);
+    // Eight symbols are read before their eight bytes are written over them.
+    std::size_t i = from;
+    for (; i + 8 <= end; i += 8) {
+      uint64_t lo;
+      uint64_t hi;
+      std::memcpy(&lo, m + i, 8);
+      std::memcpy(&hi, m + i + 4, 8);
+      const uint64_t packed =
+          uint64_t{bytes[lo & 0xffff]} | uint64_t{bytes[(lo >> 16) & 0xffff]} << 8 |
+          uint64_t{bytes[(lo >> 32) & 0xffff]} << 16 | uint64_t{bytes[lo >> 48]} << 24 |
+          uint64_t{bytes[hi & 0xffff]} << 32 | uint64_t{bytes[(hi >> 16) & 0xffff]} << 40 |
+          uint64_t{bytes[(hi >> 32) & 0xffff]} << 48 | uint64_t{bytes[hi >> 48]} << 56;
+      std::memcpy(to + i, &packed, 8);
+    }
+    for (; i < end; ++i) {
+      to[i] = bytes[m[i]];
+    }
+    if (crc != nullptr) {
+      *crc = Crc(*crc, to + from, end - from);
+    }
   }
 }
 
@@ -289,8 +297,8 @@ bool MarkersKnown(const uint16_t* m, std::size_t n, std::size_t known) {
 
 void RunResolve(Slot& s) {
   const std::size_t n = s.out.MarkedCount();
-  ResolveInto(s.out.Marked(), n, s.window, s.Resolved());
-  s.resolved_crc = Crc(0, s.Resolved(), n);
+  s.resolved_crc = 0;
+  ResolveInto(s.out.Marked(), n, s.window, s.Resolved(), &s.resolved_crc);
 }
 
 void RunChunk(Slot& s) {

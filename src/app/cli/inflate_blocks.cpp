@@ -52,7 +52,9 @@ constexpr uint32_t ValueOf(uint32_t e) {
 }
 
 constexpr unsigned kLitLenBits = 11;
-constexpr unsigned kDistBits = 10;
+// Distance codes seldom take more than 8 bits, and a small table stays in
+// the L1 cache beside the window the copies read.
+constexpr unsigned kDistBits = 8;
 constexpr unsigned kCodeLenBits = 7;
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,

@@ -205,26 +205,30 @@ TEST(InflateBlocks, EveryTableFormGivesZlibsBytesInBytesAndMarkedSymbols) {
       {"short periods after a dictionary", periods, 9, Z_DEFAULT_STRATEGY, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string raw = RawDeflate(c.text, c.level, c.strategy, c.with_dict ? dict : "");
-    std::string fault;
-    if (!c.with_dict) {
-      const std::vector<uint8_t> bytes = InflateAll<uint8_t>(raw, fault);
+    for (const bool bmi2 : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (bmi2 ? "" : ", portable loop"));
+      AllowBmi2(bmi2);
+      const std::string raw = RawDeflate(c.text, c.level, c.strategy, c.with_dict ? dict : "");
+      std::string fault;
+      if (!c.with_dict) {
+        const std::vector<uint8_t> bytes = InflateAll<uint8_t>(raw, fault);
+        EXPECT_EQ(fault, "");
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == c.text);
+      }
+      // Marked: a marker names a dictionary byte; resolved, they are the text.
+      const std::vector<uint16_t> marked = InflateAll<uint16_t>(raw, fault);
       EXPECT_EQ(fault, "");
-      EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == c.text);
+      std::string resolved;
+      bool any_marker = false;
+      for (const uint16_t m : marked) {
+        any_marker |= m >= 256;
+        resolved.push_back(m < 256 ? static_cast<char>(m) : dict[m - 256]);
+      }
+      EXPECT_EQ(any_marker, c.with_dict);
+      EXPECT_TRUE(resolved == c.text);
     }
-    // Marked: a marker names a dictionary byte; resolved, they are the text.
-    const std::vector<uint16_t> marked = InflateAll<uint16_t>(raw, fault);
-    EXPECT_EQ(fault, "");
-    std::string resolved;
-    bool any_marker = false;
-    for (const uint16_t m : marked) {
-      any_marker |= m >= 256;
-      resolved.push_back(m < 256 ? static_cast<char>(m) : dict[m - 256]);
-    }
-    EXPECT_EQ(any_marker, c.with_dict);
-    EXPECT_TRUE(resolved == c.text);
   }
+  AllowBmi2(true);
 }
 
 // The first bit in [from, to) where a non-final block header validates, by

@@ -1,6 +1,7 @@
 #include "app/cli/inflate_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace norva::cli::inflate {
 
@@ -248,8 +249,15 @@ inline void CopyMatch(Sym* o, std::size_t dist, unsigned len) {
 
 // A length or distance: the entry's value plus the bits of `bits` from
 // the end of the code to the end of its extra bits.
+template <bool kBmi2>
 inline unsigned ValueWithExtra(uint32_t e, uint64_t bits) {
-  const uint64_t upto = bits & ((uint64_t{1} << LengthOf(e)) - 1);
+  uint64_t upto;
+  if constexpr (kBmi2) {
+    // One instruction; the compiler does not always find it.
+    asm("bzhi %2, %1, %0" : "=r"(upto) : "r"(bits), "r"(uint64_t{e}));
+  } else {
+    upto = bits & ((uint64_t{1} << LengthOf(e)) - 1);
+  }
   return ValueOf(e) + static_cast<unsigned>(upto >> CodeLengthOf(e));
 }
 
@@ -265,7 +273,7 @@ inline uint32_t LookupIn(const uint32_t* table, uint64_t bits) {
 // The reader's state in locals, which the compiler keeps in registers.
 // A match costs one refill, two lookups and no data-dependent branch but
 // the copy's.
-template <typename Sym>
+template <typename Sym, bool kBmi2>
 [[gnu::always_inline]] inline BlockEnd InflateHuffmanBody(BitReader& in, SymBuffer<Sym>& out,
                                                           const BlockTables& t) {
   // Plain locals, not a struct, so that none of them lives in memory.
@@ -333,47 +341,59 @@ template <typename Sym>
       o = base + out.Size();
       limit = base + out.Capacity() - kSlack;
     }
+    // Lengths first: literals, long codes and the block's end are rare.
     uint64_t saved = buf;
-    if ((e & kSubtableFlag) != 0) [[unlikely]] {
-      e = lt[ValueOf(e) + ((saved >> kLitLenBits) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
-    }
-    drop(e);
-    if ((e & kLiteralFlag) != 0) {
-      // A second literal needs no refill: 41 bits are left.
-      *o++ = static_cast<Sym>(ValueOf(e));
-      saved = buf;
-      e = LookupIn<kLitLenBits>(lt, saved);
+    if ((e & (kLiteralFlag | kSubtableFlag | kExceptionalFlag)) != 0) [[unlikely]] {
+      if ((e & kSubtableFlag) != 0) {
+        e = lt[ValueOf(e) + ((saved >> kLitLenBits) & ((uint32_t{1} << CodeLengthOf(e)) - 1))];
+      }
       drop(e);
       if ((e & kLiteralFlag) != 0) {
+        // A second literal needs no refill: 41 bits are left.
         *o++ = static_cast<Sym>(ValueOf(e));
-        ok = next();
-        continue;
+        saved = buf;
+        e = LookupIn<kLitLenBits>(lt, saved);
+        drop(e);
+        if ((e & kLiteralFlag) != 0) {
+          *o++ = static_cast<Sym>(ValueOf(e));
+          ok = next();
+          continue;
+        }
+        if (!refill()) [[unlikely]] {
+          result = BlockEnd::kNoInput;
+          break;
+        }
       }
-      if (!refill()) [[unlikely]] {
-        result = BlockEnd::kNoInput;
+      if ((e & kExceptionalFlag) != 0) {
+        if (ValueOf(e) == 0) {
+          result = BlockEnd::kDone;
+        } else {
+          buf = saved;  // bad data is left where it begins
+          count += LengthOf(e);
+          result = BlockEnd::kBadData;
+        }
+        break;
+      }
+    } else {
+      drop(e);
+    }
+    const unsigned len = ValueWithExtra<kBmi2>(e, saved);
+    saved = buf;
+    uint32_t d = dt[saved & ((uint64_t{1} << kDistBits) - 1)];
+    if ((d & (kSubtableFlag | kExceptionalFlag)) != 0) [[unlikely]] {
+      if ((d & kSubtableFlag) != 0) {
+        d = dt[ValueOf(d) + ((saved >> kDistBits) & ((uint32_t{1} << CodeLengthOf(d)) - 1))];
+      }
+      if ((d & kExceptionalFlag) != 0) {
+        result = BlockEnd::kBadData;
         break;
       }
     }
-    if ((e & kExceptionalFlag) != 0) [[unlikely]] {
-      if (ValueOf(e) == 0) {
-        result = BlockEnd::kDone;
-      } else {
-        buf = saved;  // bad data is left where it begins
-        count += LengthOf(e);
-        result = BlockEnd::kBadData;
-      }
-      break;
-    }
-    const unsigned len = ValueWithExtra(e, saved);
-    saved = buf;
-    const uint32_t d = LookupIn<kDistBits>(dt, saved);
-    if ((d & kExceptionalFlag) != 0) [[unlikely]] {
-      result = BlockEnd::kBadData;
-      break;
-    }
     drop(d);
-    const std::size_t dist = ValueWithExtra(d, saved);
-    if (dist > static_cast<std::size_t>(o - base)) [[unlikely]] {
+    const std::size_t dist = ValueWithExtra<kBmi2>(d, saved);
+    // In bytes, which saves a shift.
+    if (dist * sizeof(Sym) > reinterpret_cast<uintptr_t>(o) - reinterpret_cast<uintptr_t>(base))
+        [[unlikely]] {
       result = BlockEnd::kBadData;
       break;
     }
@@ -388,7 +408,7 @@ template <typename Sym>
 
 template <typename Sym>
 BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
-  return InflateHuffmanBody(in, out, t);
+  return InflateHuffmanBody<Sym, false>(in, out, t);
 }
 
 // The same loop where the shifts and masks by a variable count are one
@@ -396,7 +416,7 @@ BlockEnd InflateHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t
 template <typename Sym>
 __attribute__((target("bmi2"))) BlockEnd InflateHuffmanBmi2(BitReader& in, SymBuffer<Sym>& out,
                                                             const BlockTables& t) {
-  return InflateHuffmanBody(in, out, t);
+  return InflateHuffmanBody<Sym, true>(in, out, t);
 }
 
 bool HasBmi2() {
@@ -407,9 +427,12 @@ bool HasBmi2() {
   return bmi2;
 }
 
+std::atomic<bool> bmi2_allowed{true};
+
 template <typename Sym>
 BlockEnd RunHuffman(BitReader& in, SymBuffer<Sym>& out, const BlockTables& t) {
-  return HasBmi2() ? InflateHuffmanBmi2(in, out, t) : InflateHuffman(in, out, t);
+  return HasBmi2() && bmi2_allowed.load(std::memory_order_relaxed) ? InflateHuffmanBmi2(in, out, t)
+                                                                   : InflateHuffman(in, out, t);
 }
 
 template <typename Sym>
@@ -499,6 +522,10 @@ bool ReadDynamicHeader(BitReader& in, BlockTables& tables) {
   }
   return BuildTable(lens, nlit, Symbols().litlen, kLitLenBits, false, tables.litlen) &&
          BuildTable(lens + nlit, ndist, Symbols().dist, kDistBits, true, tables.dist);
+}
+
+void AllowBmi2(bool allowed) {
+  bmi2_allowed.store(allowed, std::memory_order_relaxed);
 }
 
 template <typename Sym>

@@ -190,6 +190,10 @@ bool ReadDynamicHeader(BitReader& in, BlockTables& tables);
 uint64_t FindBlockCandidate(const uint8_t* data, std::size_t size, uint64_t from, uint64_t to,
                             BlockTables& scratch);
 
+// Whether the decoding loop may take its BMI2 form where the processor has
+// it (the default); tests turn it off to run the portable form as well.
+void AllowBmi2(bool allowed);
+
 extern template BlockEnd InflateBlock<uint8_t>(BitReader&, SymBuffer<uint8_t>&, BlockTables&);
 extern template BlockEnd InflateBlock<uint16_t>(BitReader&, SymBuffer<uint16_t>&, BlockTables&);
 

@@ -260,11 +260,17 @@ void ResolveInto(const uint16_t* m, std::size_t n, const std::vector<uint8_t>& w
   }
   // In pieces, each checksummed while its bytes are still in the cache.
   constexpr std::size_t kPiece = std::size_t{1} << 14;
+  constexpr std::size_t kPrefetch = 1024;
   for (std::size_t from = 0; from < n; from += kPiece) {
     const std::size_t end = std::min(n, from + kPiece);
     // Eight symbols are read before their eight bytes are written over them.
     std::size_t i = from;
     for (; i + 8 <= end; i += 8) {
+      // The symbols were written long ago and are seldom still in the cache:
+      // asked for a cache line at a time, well ahead.
+      if (i % 32 == 0 && i + kPrefetch < n) {
+        __builtin_prefetch(m + i + kPrefetch);
+      }
       uint64_t lo;
       uint64_t hi;
       std::memcpy(&lo, m + i, 8);

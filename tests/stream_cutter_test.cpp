@@ -1,11 +1,12 @@
 // A stream cut into blocks on the reading thread, each block's records
 // found by a worker in place, gives the records one reader gives, wherever
-// the pieces a source lends end and whatever the range size; the lent
-// pieces are given back once no block views them, and a read error comes
-// after every record before it.
+// the pieces a source lends end and whatever the range size, read as asked
+// for or ahead on a thread; the lent pieces are given back once no block
+// views them, and a read error comes after every record before it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -47,7 +48,8 @@ void ReadRecords(RunState& s, InputFile& f, std::vector<Record>& out) {
 // fails.
 class LendingSource final : public ByteSource {
  public:
-  LendingSource(std::string bytes, std::size_t step, long fail_with, std::shared_ptr<int> live)
+  LendingSource(std::string bytes, std::size_t step, long fail_with,
+                std::shared_ptr<std::atomic<int>> live)
       : bytes_(std::move(bytes)), step_(step), fail_with_(fail_with), live_(std::move(live)) {}
   long Read(char* dst, std::size_t n) override {
     if (pos_ == bytes_.size()) {
@@ -80,7 +82,7 @@ class LendingSource final : public ByteSource {
   std::string bytes_;
   std::size_t step_;
   long fail_with_;
-  std::shared_ptr<int> live_;
+  std::shared_ptr<std::atomic<int>> live_;
   std::size_t pos_ = 0;
 };
 
@@ -92,10 +94,11 @@ struct CutResult {
   int most_live = 0;
 };
 
-CutResult CutAndRead(const std::string& text, std::size_t step, std::size_t range, long fail_with) {
+CutResult CutAndRead(const std::string& text, std::size_t step, std::size_t range, long fail_with,
+                     bool read_ahead) {
   constexpr std::size_t kInFlight = 4;
   CutResult r;
-  auto live = std::make_shared<int>(0);
+  auto live = std::make_shared<std::atomic<int>>(0);
   InputFile in;
   in.Open(std::make_unique<LendingSource>(text, step, fail_with, live), "C:\\IN.FA");
   auto s = std::make_unique<RunState>();
@@ -105,7 +108,7 @@ CutResult CutAndRead(const std::string& text, std::size_t step, std::size_t rang
     if (!PrimeFastaInput(*s, in)) {
       return r;
     }
-    StreamCutter cutter(in, s->NextHeader.View(), range);
+    StreamCutter cutter(in, s->NextHeader.View(), range, read_ahead);
     std::deque<std::unique_ptr<RecordBlock>> flight;
     std::vector<std::unique_ptr<RecordBlock>> spare;
     bool ended = false;
@@ -134,7 +137,7 @@ CutResult CutAndRead(const std::string& text, std::size_t step, std::size_t rang
       std::unique_ptr<RecordBlock> b = std::move(spare.back());
       spare.pop_back();
       const bool more = cutter.Next(*b);
-      r.most_live = std::max(r.most_live, *live);
+      r.most_live = std::max(r.most_live, live->load());
       if (!more) {
         break;
       }
@@ -149,7 +152,7 @@ CutResult CutAndRead(const std::string& text, std::size_t step, std::size_t rang
   } catch (const ProgramExit&) {
     r.failed = true;
   }
-  EXPECT_EQ(*live, 0) << "every lent piece is given back";
+  EXPECT_EQ(live->load(), 0) << "every lent piece is given back";
   return r;
 }
 
@@ -195,9 +198,11 @@ TEST(StreamCutter, SameRecordsAsOneReaderWhereverPiecesAndRangesEnd) {
     for (std::size_t step : {1u, 2u, 3u, 4u, 5u, 7u, 11u, 13u, 31u, 64u, 100000u}) {
       for (std::size_t range : {1u, 3u, 64u, 500u}) {
         SCOPED_TRACE(testing::Message() << "pieces of " << step << ", ranges of " << range);
-        const CutResult got = CutAndRead(in.text, step, range, 0);
-        EXPECT_FALSE(got.failed);
-        EXPECT_EQ(got.records, want);
+        for (bool ahead : {false, true}) {
+          const CutResult got = CutAndRead(in.text, step, range, 0, ahead);
+          EXPECT_FALSE(got.failed);
+          EXPECT_EQ(got.records, want) << (ahead ? "read ahead" : "");
+        }
       }
     }
   }
@@ -219,11 +224,15 @@ TEST(StreamCutter, PiecesAreGivenBackOnceTheirBlocksAreRead) {
   for (std::size_t step : {500u, 4096u, 70000u}) {
     for (std::size_t range : {100u, 1000u, 262144u}) {
       SCOPED_TRACE(testing::Message() << "pieces of " << step << ", ranges of " << range);
-      const CutResult got = CutAndRead(text, step, range, 0);
-      EXPECT_EQ(got.records, want);
-      // Five blocks at most, plus the piece being cut.
-      EXPECT_LE(got.most_live, 6);
-      EXPECT_GE(got.most_live, 1);
+      for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "");
+        const CutResult got = CutAndRead(text, step, range, 0, ahead);
+        EXPECT_EQ(got.records, want);
+        // Five blocks at most, plus the piece being cut, and those read ahead
+        // with the one being read.
+        EXPECT_LE(got.most_live, ahead ? 9 : 6);
+        EXPECT_GE(got.most_live, 1);
+      }
     }
   }
 }
@@ -237,12 +246,15 @@ TEST(StreamCutter, AReadErrorComesAfterTheRecordsBeforeIt) {
   for (std::size_t step : {1u, 5u, 64u, 1000u}) {
     for (std::size_t range : {1u, 64u}) {
       SCOPED_TRACE(testing::Message() << "pieces of " << step << ", ranges of " << range);
-      const CutResult failed = CutAndRead(text, step, range, kErrReadFault);
-      EXPECT_TRUE(failed.failed);
-      EXPECT_EQ(failed.records, want);
-      const CutResult ended = CutAndRead(text + "\x1a", step, range, kErrReadFault);
-      EXPECT_FALSE(ended.failed);
-      EXPECT_EQ(ended.records, want);
+      for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "");
+        const CutResult failed = CutAndRead(text, step, range, kErrReadFault, ahead);
+        EXPECT_TRUE(failed.failed);
+        EXPECT_EQ(failed.records, want);
+        const CutResult ended = CutAndRead(text + "\x1a", step, range, kErrReadFault, ahead);
+        EXPECT_FALSE(ended.failed);
+        EXPECT_EQ(ended.records, want);
+      }
     }
   }
 }

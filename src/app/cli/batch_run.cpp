@@ -44,6 +44,7 @@ PipelineShape BatchRun::Shape(BatchInput& in) const {
   shape.plain.size = in.Size();
   shape.plain.read_to = [&in](uint64_t offset) { in.ReadTo(offset); };
   shape.in_place = !in.Digested();
+  shape.read_ahead = in.Size() > 0;
   return shape;
 }
 

@@ -1,12 +1,16 @@
 #include "app/cli/record_pipeline.h"
 
 #include <oneapi/tbb/info.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -353,21 +357,94 @@ class CopyBuffers : public std::enable_shared_from_this<CopyBuffers> {
   std::vector<std::unique_ptr<ByteBuffer>> spare_;
 };
 
-StreamCutter::StreamCutter(InputFile& in, std::string_view first_header, std::size_t range)
+StreamCutter::StreamCutter(InputFile& in, std::string_view first_header, std::size_t range,
+                           bool read_ahead)
     : in_(in), range_(std::max<std::size_t>(1, range)), copies_(std::make_shared<CopyBuffers>()) {
   // As BlockCutter: the header priming took, then what follows it.
   carry_.Resize(first_header.size() + 1);
   std::memcpy(carry_.Data(), first_header.data(), first_header.size());
   carry_.Data()[first_header.size()] = '\n';
+  if (!read_ahead) {
+    return;
+  }
+  // Signals go to the threads that check them, as the writer's thread has it.
+  sigset_t all;
+  sigset_t old;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    ahead_thread_ = std::thread([this] { ReadAhead(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the pieces are read as they are asked for.
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+StreamCutter::~StreamCutter() {
+  if (!ahead_thread_.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(ahead_lock_);
+    stop_ = true;
+  }
+  ahead_cv_.notify_all();
+  ahead_thread_.join();
+}
+
+void StreamCutter::ReadAhead() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(ahead_lock_);
+      ahead_cv_.wait(hold, [&] { return stop_ || ahead_.size() < kAhead; });
+      if (stop_) {
+        return;
+      }
+    }
+    Ahead a;
+    try {
+      a.got = ReadPiece(a.piece, a.error);
+    } catch (...) {
+      a.error = std::current_exception();
+    }
+    const bool last = !a.got || a.error;
+    {
+      std::lock_guard<std::mutex> hold(ahead_lock_);
+      ahead_.push_back(std::move(a));
+    }
+    ahead_cv_.notify_all();
+    if (last) {
+      return;
+    }
+  }
 }
 
 bool StreamCutter::NextPiece() {
+  if (!ahead_thread_.joinable()) {
+    return ReadPiece(piece_, error_);
+  }
+  Ahead a;
+  {
+    std::unique_lock<std::mutex> hold(ahead_lock_);
+    ahead_cv_.wait(hold, [&] { return !ahead_.empty(); });
+    a = std::move(ahead_.front());
+    ahead_.pop_front();
+  }
+  ahead_cv_.notify_all();
+  piece_ = std::move(a.piece);
+  if (a.error) {
+    error_ = a.error;
+  }
+  return a.got;
+}
+
+bool StreamCutter::ReadPiece(ByteSource::View& piece, std::exception_ptr& error) {
   if (!lent_next_.bytes.empty()) {
-    piece_ = std::move(lent_next_);
+    piece = std::move(lent_next_);
     lent_next_ = {};
     return true;
   }
-  if (in_.ReadRawView(piece_)) {
+  if (in_.ReadRawView(piece)) {
     return true;
   }
   // Read into a buffer of our own: the reader's buffer, a pipe, a decoder
@@ -392,14 +469,14 @@ bool StreamCutter::NextPiece() {
     if (got == 0) {
       throw;
     }
-    error_ = std::current_exception();
+    error = std::current_exception();
   }
   if (got == 0) {
     return false;
   }
   copy->Resize(got);
-  piece_.bytes = copy->View();
-  piece_.hold = std::move(copy);
+  piece.bytes = copy->View();
+  piece.hold = std::move(copy);
   return true;
 }
 

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/fasta.h"
@@ -123,15 +126,31 @@ class BlockCutter {
 // piece goes out in ranges of `range` bytes, whose records the workers find
 // (CutInPlace). Bytes the source cannot lend are read into buffers that go
 // round the same way. A read error comes as a block holding it, in its place
-// after the bytes before it, and ends the blocks.
+// after the bytes before it, and ends the blocks. With `read_ahead` (an input
+// whose reads never wait long: not a pipe), a thread of its own reads the
+// next pieces while the last are cut, so that a decoder is never kept
+// waiting for the pipeline to ask.
 class CopyBuffers;
 class StreamCutter {
  public:
-  StreamCutter(InputFile& in, std::string_view first_header, std::size_t range);
+  StreamCutter(InputFile& in, std::string_view first_header, std::size_t range,
+               bool read_ahead = false);
+  ~StreamCutter();
+  StreamCutter(const StreamCutter&) = delete;
+  StreamCutter& operator=(const StreamCutter&) = delete;
   // False when the input is used up.
   bool Next(RecordBlock& block);
 
  private:
+  struct Ahead {
+    ByteSource::View piece;
+    bool got = false;
+    std::exception_ptr error;  // after the piece, if one was got
+  };
+  // Pieces read ahead: a decoder's chunk each, mostly.
+  static constexpr std::size_t kAhead = 2;
+  void ReadAhead();
+  bool ReadPiece(ByteSource::View& piece, std::exception_ptr& error);
   bool NextPiece();
   void TakeCarry(RecordBlock& block, std::string_view more);
   InputFile& in_;
@@ -147,6 +166,11 @@ class StreamCutter {
   bool done_ = false;
   std::exception_ptr error_;  // to hand on once the bytes before it are out
   std::shared_ptr<CopyBuffers> copies_;
+  std::mutex ahead_lock_;
+  std::condition_variable ahead_cv_;
+  std::deque<Ahead> ahead_;
+  bool stop_ = false;
+  std::thread ahead_thread_;
 };
 
 // The records of a StreamCutter block: from the first record start in
@@ -205,6 +229,7 @@ struct PipelineShape {
   // Any other input may be cut in place (StreamCutter) unless something must
   // see every byte as read (a digest, which a Ctrl-Z would cut short).
   bool in_place = false;
+  bool read_ahead = false;  // and read ahead on a thread: a regular file's reads never wait
 };
 
 // Runs `job` over the records of a primed input (NextHeader holds its first
@@ -268,7 +293,7 @@ void RunRecordPipeline(RunState& s, InputFile& in, const PipelineShape& shape, J
   std::optional<BlockCutter> cutter;
   std::optional<StreamCutter> stream;
   if (in_place) {
-    stream.emplace(in, s.NextHeader.View(), range);
+    stream.emplace(in, s.NextHeader.View(), range, shape.read_ahead);
   } else if (!ranges) {
     cutter.emplace(in, s.NextHeader.View(), std::max<int32_t>(1, shape.batch));
   }

@@ -407,6 +407,38 @@ TEST(ThreadsSameBytes, PlainFileRangesCutAnywhere) {
   }
 }
 
+// BGZF, as bgzip writes it: members of `per` bytes of text, each with its
+// size in its header, which the decoder inflates whole, side by side.
+std::string Bgzf(const std::string& text, std::size_t per) {
+  std::string out;
+  auto le = [&out](uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) {
+      out += static_cast<char>((v >> (8 * k)) & 0xff);
+    }
+  };
+  for (std::size_t at = 0; at < text.size(); at += per) {
+    const std::string part = text.substr(at, per);
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&z, part.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    z.avail_in = static_cast<uInt>(part.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    out += std::string("\x1f\x8b\x08\x04\0\0\0\0\0\xff\x06\0BC\x02\0", 16);
+    le(static_cast<uint32_t>(18 + packed.size() + 8 - 1), 2);
+    out += packed;
+    le(static_cast<uint32_t>(
+           crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()))),
+       4);
+    le(static_cast<uint32_t>(part.size()), 4);
+  }
+  return out;
+}
+
 // gzip input in small decoded chunks, whose records the workers cut in
 // place: the same bytes at 1, 2 and 7 threads as the plain input, with
 // records across every kind of chunk edge, a record longer than many
@@ -424,6 +456,9 @@ TEST(ThreadsSameBytes, GzipChunksCutAnywhere) {
       {"reads, gzip -1 in whole chunks", GzipMember(raw, 1)},
       {"reads, a block every 700 bytes", GzipMember(raw, 6, Z_DEFAULT_STRATEGY, 700)},
       {"a record of 36,000 bases", GzipMember(long_record, 6, Z_DEFAULT_STRATEGY, 500)},
+      {"BGZF members of 5,000 bytes", Bgzf(raw, 5000)},
+      {"two members", GzipMember(raw.substr(0, 200000), 6, Z_DEFAULT_STRATEGY, 700) +
+                          GzipMember(raw.substr(200000), 6, Z_DEFAULT_STRATEGY, 700)},
   };
   const std::vector<Case> cases = SmallInputCases();
   for (const Input& in : inputs) {

@@ -74,7 +74,7 @@ void BatchInput::Open(const std::string& path, InputFile& file, bool hash, int g
 }
 
 uint64_t BatchInput::BytesRead() const {
-  return stats_->bytes;
+  return stats_->bytes.load(std::memory_order_relaxed);
 }
 
 int BatchInput::PlainFd() const {
@@ -88,7 +88,10 @@ bool BatchInput::Digested() const {
 }
 
 void BatchInput::ReadTo(uint64_t offset) {
-  stats_->bytes = std::max(stats_->bytes, offset);
+  uint64_t had = stats_->bytes.load(std::memory_order_relaxed);
+  while (had < offset &&
+         !stats_->bytes.compare_exchange_weak(had, offset, std::memory_order_relaxed)) {
+  }
 }
 
 std::string BatchInput::Sha256() const {

@@ -48,7 +48,7 @@ class HostStreamSource final : public ByteSource {
       }
       ssize_t got = ::read(fd_, dst, n);
       if (got >= 0) {
-        stats_->bytes += static_cast<uint64_t>(got);
+        stats_->bytes.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
         if (stats_->hash) {
           stats_->sha.Update(dst, static_cast<std::size_t>(got));
         }

@@ -4,6 +4,7 @@
 // the bytes open with the gzip magic, and a FASTQ-to-FASTA converter when the
 // text opens with "@".
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@ namespace norva::cli {
 
 // What the bottom of the stack saw; shared with whoever reports on it.
 struct RawStats {
-  uint64_t bytes = 0;
+  // Read by the progress bar's thread while the reading one adds to it.
+  std::atomic<uint64_t> bytes{0};
   bool hash = false;
   Sha256 sha;
 };

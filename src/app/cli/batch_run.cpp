@@ -55,7 +55,7 @@ void BatchRun::Say(std::string_view line) const {
 }
 
 void BatchRun::OpenInput(BatchInput& in, const std::string& path, InputFile& file) {
-  in.Open(path, file, !common_.report.empty(), Threads(),
+  in.Open(path, file, !common_.report.empty(), DecodeThreads(Threads()),
           static_cast<std::size_t>(common_.gzip_chunk));
 }
 

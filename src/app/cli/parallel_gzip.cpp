@@ -564,7 +564,9 @@ class ParallelGzipSource final : public ByteSource {
         counts_(how.counts != nullptr ? how.counts : &own_counts_),
         packed_(std::move(packed), shown_) {
     const int threads = std::max(1, how.threads);
-    for (int i = 0; i < threads + 2; ++i) {
+    // Twice the threads: decoded chunks wait their turn to be read, and
+    // with fewer spare slots the threads wait for them.
+    for (int i = 0; i < 2 * threads + 2; ++i) {
       slots_.push_back(std::make_unique<Slot>());
       free_.push_back(slots_.back().get());
     }

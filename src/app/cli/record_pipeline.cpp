@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -126,6 +127,13 @@ int ThreadCount(int asked) {
   // the extra threads would not run anyway.
   cores = std::max(1, std::min(cores, tbb::info::default_concurrency()));
   return asked > 0 ? std::min(asked, cores) : cores;
+}
+
+int DecodeThreads(int workers) {
+  if (workers <= 1) {
+    return 1;
+  }
+  return std::min(workers, std::max(ThreadCount(0) - workers, workers / 2));
 }
 
 void CopySettings(const RunState& from, RunState& to) {

@@ -45,6 +45,11 @@ constexpr int64_t kProgressStep = 1000;
 // never more than those cores.
 int ThreadCount(int asked);
 
+// The gzip decoder's threads beside `workers` workers: the cores they leave
+// free, but at least half as many as the workers (they share the cores
+// then), and never more than the workers. One worker: the one-thread decoder.
+int DecodeThreads(int workers);
+
 // The settings of `from` a worker needs beside its own record: run settings,
 // labels and the (read-only) gene tables.
 void CopySettings(const RunState& from, RunState& to);

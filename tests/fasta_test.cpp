@@ -8,6 +8,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
+#include "support/fasta_cases.h"
 #include "support/harness.h"
 #include "support/trickle_source.h"
 
@@ -16,15 +17,7 @@ namespace {
 
 using test::Rig;
 
-struct Record {
-  std::string header;
-  std::string bases;
-  bool operator==(const Record&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Record& r) {
-  return os << "{" << r.header << " | " << r.bases << "}";
-}
+using test::Record;
 
 // Primes and reads the whole input the way every operation's loop does.
 std::vector<Record> ReadAll(RunState& s, InputFile& f) {

@@ -16,6 +16,7 @@
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
 #include "shell/fasta.h"
+#include "support/fasta_cases.h"
 
 namespace norva {
 namespace {
@@ -23,15 +24,7 @@ namespace {
 using cli::RecordBlock;
 using cli::StreamCutter;
 
-struct Record {
-  std::string header;
-  std::string bases;
-  bool operator==(const Record&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Record& r) {
-  return os << "{" << r.header << " | " << r.bases << "}";
-}
+using test::Record;
 
 void ReadRecords(RunState& s, InputFile& f, std::vector<Record>& out) {
   while (ReadFastaRecord(s, f)) {
@@ -167,14 +160,8 @@ std::vector<Record> ReadWhole(const std::string& text) {
 }
 
 TEST(StreamCutter, SameRecordsAsOneReaderWhereverPiecesAndRangesEnd) {
-  const std::string bases = "CAGCTGGAGACTCAGTGGTTCTCGCCATGAAACACAACAAGCTTGG";
-  std::string body = "; lines before\r\n>r1 one\r\n" + bases + "\r\n" + bases + "\r\n";
-  body += ">r2 header only\n>r3 LF\n" + bases + "\n\n" + bases.substr(0, 20) + ">in bases\n";
-  body += ">r4 CR\r" + bases + "\r>r5 long\n";
-  for (int i = 0; i < 14; ++i) {
-    body += bases + (i % 2 == 0 ? "\n" : "\r\n");
-  }
-  body += ">r6 " + std::string(100, 'h') + "\r\n" + bases + bases + bases;
+  const std::string& bases = test::kReadBases;
+  const std::string body = test::RecordEdgesBody();
   struct Input {
     const char* name;
     std::string text;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/batch_runner.h"
+#include "support/fasta_cases.h"
 #include "support/germline_fixture.h"
 #include "support/gzip_member.h"
 #include "support/harness.h"
@@ -364,14 +365,8 @@ struct Input {
 // Small inputs with what could trip a cut: before and after a line end, on
 // a ">", inside a CR LF, a record longer than many ranges, a Ctrl-Z.
 std::vector<Input> SmallInputs() {
-  const std::string bases = "CAGCTGGAGACTCAGTGGTTCTCGCCATGAAACACAACAAGCTTGG";
-  std::string body = "; lines before\r\n>r1 one\r\n" + bases + "\r\n" + bases + "\r\n";
-  body += ">r2 header only\n>r3 LF\n" + bases + "\n\n" + bases.substr(0, 20) + ">in bases\n";
-  body += ">r4 CR\r" + bases + "\r>r5 long\n";
-  for (int i = 0; i < 14; ++i) {
-    body += bases + (i % 2 == 0 ? "\n" : "\r\n");
-  }
-  body += ">r6 " + std::string(100, 'h') + "\r\n" + bases + bases + bases;
+  const std::string& bases = test::kReadBases;
+  const std::string body = test::RecordEdgesBody();
   return {
       {"a byte-order mark, then a header",
        "\xEF\xBB\xBF" + body.substr(body.find('>')) + "\r\n>r7\r\n" + bases},

@@ -1,8 +1,6 @@
 #include "platform/write_behind.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "platform/host_io.h"
 #include "platform/io_error.h"
+#include "platform/signal_free_thread.h"
 
 namespace norva {
 
@@ -37,22 +36,14 @@ constexpr std::size_t kDropStep = std::size_t{2} << 20;
 
 WriteBehind::WriteBehind(int fd, std::size_t block, int replaced, WritebackSteps steps)
     : fd_(fd), block_(block), steps_(steps), replaced_(replaced) {
-  // The thread takes no signal: each must reach the thread that polls for it
-  // and that may be waiting in a read for it to arrive.
-  sigset_t all;
-  sigset_t old;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
   try {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = SignalFreeThread([this] { Run(); });
   } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (replaced_ >= 0) {
       ::close(replaced_);
     }
     throw;
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 WriteBehind::~WriteBehind() {

@@ -1,9 +1,7 @@
 #include "app/cli/record_pipeline.h"
 
 #include <oneapi/tbb/info.h>
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
+#include "platform/signal_free_thread.h"
 
 namespace norva::cli {
 
@@ -375,17 +374,11 @@ StreamCutter::StreamCutter(InputFile& in, std::string_view first_header, std::si
   if (!read_ahead) {
     return;
   }
-  // Signals go to the threads that check them, as the writer's thread has it.
-  sigset_t all;
-  sigset_t old;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
   try {
-    ahead_thread_ = std::thread([this] { ReadAhead(); });
+    ahead_thread_ = SignalFreeThread([this] { ReadAhead(); });
   } catch (const std::system_error&) {
     // No thread to spare: the pieces are read as they are asked for.
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 StreamCutter::~StreamCutter() {

@@ -1,7 +1,8 @@
 // The block decoder and the block-start search of the parallel gzip decoder
 // on their own: raw deflate made by zlib decoded to zlib's input by every
-// form a table entry takes, and the search giving the first start that a
-// plain bit-by-bit test finds.
+// form a table entry takes, blocks written by hand whose matches take the
+// most bits decoded as zlib decodes them, and the search giving the first
+// start that a plain bit-by-bit test finds.
 
 #include "app/cli/inflate_blocks.h"
 
@@ -226,6 +227,285 @@ TEST(InflateBlocks, EveryTableFormGivesZlibsBytesInBytesAndMarkedSymbols) {
       }
       EXPECT_EQ(any_marker, c.with_dict);
       EXPECT_TRUE(resolved == c.text);
+    }
+  }
+  AllowBmi2(true);
+}
+
+// Deflate written symbol by symbol, for blocks zlib never writes.
+class DeflateWriter {
+ public:
+  // `n` bits of `v`, least significant first: header fields, extra bits.
+  void Bits(uint32_t v, unsigned n) {
+    acc_ |= static_cast<uint64_t>(v) << count_;
+    count_ += n;
+    for (; count_ >= 8; count_ -= 8, acc_ >>= 8) {
+      out_.push_back(static_cast<char>(acc_ & 0xff));
+    }
+  }
+  // A Huffman code goes most significant bit first.
+  void Code(uint32_t code, unsigned n) {
+    uint32_t reversed = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      reversed |= ((code >> i) & 1) << (n - 1 - i);
+    }
+    Bits(reversed, n);
+  }
+  std::string Finish() {
+    if (count_ > 0) {
+      Bits(0, 8 - count_);
+    }
+    return out_;
+  }
+
+ private:
+  std::string out_;
+  uint64_t acc_ = 0;
+  unsigned count_ = 0;
+};
+
+// The canonical codes of a complete code given by its lengths.
+std::vector<uint32_t> CanonicalCodes(const std::vector<unsigned>& lengths) {
+  unsigned count[16] = {};
+  for (const unsigned l : lengths) {
+    count[l] += l != 0 ? 1 : 0;
+  }
+  uint32_t next[16] = {};
+  for (unsigned l = 1, code = 0; l < 16; ++l) {
+    code = (code + count[l - 1]) << 1;
+    next[l] = code;
+  }
+  std::vector<uint32_t> codes(lengths.size());
+  for (std::size_t s = 0; s < lengths.size(); ++s) {
+    if (lengths[s] != 0) {
+      codes[s] = next[lengths[s]]++;
+    }
+  }
+  return codes;
+}
+
+uint32_t KraftSum(const std::vector<unsigned>& lengths) {
+  uint32_t sum = 0;
+  for (const unsigned l : lengths) {
+    sum += l != 0 ? 1u << (15 - l) : 0;
+  }
+  return sum;
+}
+
+// One symbol of a block: a literal, or a length and a distance symbol with
+// their extra bits.
+struct Token {
+  unsigned sym;
+  unsigned extra = 0;
+  unsigned dist_sym = 0;
+  unsigned dist_extra = 0;
+};
+
+unsigned LengthExtraBits(unsigned sym) {
+  return sym >= 265 && sym < 285 ? (sym - 261) / 4 : 0;
+}
+
+unsigned DistExtraBits(unsigned sym) {
+  return sym < 4 ? 0 : sym / 2 - 1;
+}
+
+// A dynamic block in which the longest matches take the most bits: the
+// length symbols 284 and 285, the end of block and the bytes 0x80-0xfc
+// have 15-bit codes, and so have the distance symbols 26-29 (12 or 13
+// extra bits); the common bytes and the short matches have short codes.
+std::string LongCodesBlock(const std::vector<Token>& tokens) {
+  std::vector<unsigned> lit(286, 0);
+  lit['A'] = lit['C'] = 2;
+  lit['G'] = 3;
+  lit['T'] = 4;
+  for (unsigned s = 257; s <= 260; ++s) {
+    lit[s] = 5;
+  }
+  lit['\n'] = lit['>'] = lit[261] = lit[262] = 6;
+  for (unsigned s = 263; s <= 270; ++s) {
+    lit[s] = 7;
+  }
+  for (unsigned c = 'a'; c <= 'z'; ++c) {
+    lit[c] = 9;
+  }
+  for (unsigned c = '0'; c <= '3'; ++c) {
+    lit[c] = 9;
+  }
+  for (unsigned c = 0x80; c <= 0xfc; ++c) {
+    lit[c] = 15;
+  }
+  lit[256] = lit[284] = lit[285] = 15;
+  std::vector<unsigned> dist(30, 0);
+  for (unsigned d = 0; d <= 12; ++d) {
+    dist[d] = d + 1;
+  }
+  for (unsigned d = 26; d <= 29; ++d) {
+    dist[d] = 15;
+  }
+  EXPECT_EQ(KraftSum(lit), 1u << 15);
+  EXPECT_EQ(KraftSum(dist), 1u << 15);
+  const std::vector<uint32_t> lit_codes = CanonicalCodes(lit);
+  const std::vector<uint32_t> dist_codes = CanonicalCodes(dist);
+
+  DeflateWriter w;
+  w.Bits(1, 1);  // final
+  w.Bits(2, 2);  // dynamic
+  w.Bits(286 - 257, 5);
+  w.Bits(30 - 1, 5);
+  w.Bits(19 - 4, 4);
+  // Code lengths 0-15 by 4-bit codes each, in the header's order.
+  static constexpr unsigned kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+  for (const unsigned s : kOrder) {
+    w.Bits(s < 16 ? 4 : 0, 3);
+  }
+  for (const std::vector<unsigned>* lengths : {&lit, &dist}) {
+    for (const unsigned l : *lengths) {
+      w.Code(l, 4);
+    }
+  }
+  for (const Token& t : tokens) {
+    EXPECT_NE(lit[t.sym], 0u) << t.sym;
+    w.Code(lit_codes[t.sym], lit[t.sym]);
+    if (t.sym > 256) {
+      w.Bits(t.extra, LengthExtraBits(t.sym));
+      EXPECT_NE(dist[t.dist_sym], 0u) << t.dist_sym;
+      w.Code(dist_codes[t.dist_sym], dist[t.dist_sym]);
+      w.Bits(t.dist_extra, DistExtraBits(t.dist_sym));
+    }
+  }
+  w.Code(lit_codes[256], lit[256]);
+  return w.Finish();
+}
+
+// zlib's inflate of raw deflate after a preset window; "" and a fault if
+// zlib finds the stream bad.
+std::string ZlibInflate(const std::string& raw, const std::string& window, std::string& fault) {
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window.data()),
+                       static_cast<uInt>(window.size()));
+  std::string out(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = ::inflate(&z, Z_FINISH);
+  fault = status == Z_STREAM_END ? "" : std::string("zlib: ") + (z.msg ? z.msg : "short");
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+// A longest match: 284 with 5 extra bits, then 26-29 with 12 or 13.
+Token Longest(uint64_t& x) {
+  const unsigned d = 26 + static_cast<unsigned>(Next(x) % 4);
+  return Token{284, static_cast<unsigned>(Next(x) % 31), d,
+               static_cast<unsigned>(Next(x) & ((1u << DistExtraBits(d)) - 1))};
+}
+
+Token ShortCodeLiteral(uint64_t& x) {
+  static constexpr char kBytes[] = "ACGTACGT\n>acgt0123";
+  return Token{static_cast<uint8_t>(kBytes[Next(x) % (sizeof kBytes - 1)])};
+}
+
+Token LongCodeLiteral(uint64_t& x) {
+  return Token{0x80 + static_cast<unsigned>(Next(x) % 125)};
+}
+
+Token ShortMatch(uint64_t& x) {
+  const unsigned s = 257 + static_cast<unsigned>(Next(x) % 14);
+  const unsigned d = static_cast<unsigned>(Next(x) % 13);
+  return Token{s, static_cast<unsigned>(Next(x) & ((1u << LengthExtraBits(s)) - 1)), d,
+               static_cast<unsigned>(Next(x) & ((1u << DistExtraBits(d)) - 1))};
+}
+
+// Matches whose length and distance codes with their extra bits take up to
+// 48 bits: after one, fewer bits are left than the next symbol's lookup
+// takes, and its entry must be looked up again after the refill. Only near
+// the stream's end, where the refill goes byte by byte, are the bits not yet
+// read zeros in place of the stream's, so each block is begun with 0 to 7
+// literals of a 3-bit code, for every bit alignment, and ended with 0 to 4
+// literals of 15-bit codes before the 15-bit end of block.
+TEST(InflateBlocks, TheLongestCodesWithTheMostExtraBitsGiveZlibsBytesInBytesAndMarkedSymbols) {
+  const struct {
+    const char* name;
+    // The tokens between the lead and the tail.
+    void (*body)(std::vector<Token>&, uint64_t&);
+  } cases[] = {
+      {"longest matches back to back",
+       [](std::vector<Token>& t, uint64_t& x) {
+         for (int i = 0; i < 300; ++i) {
+           t.push_back(Longest(x));
+         }
+       }},
+      {"longest matches after 0 to 7 literals of a 3-bit code",
+       [](std::vector<Token>& t, uint64_t& x) {
+         for (int i = 0; i < 300; ++i) {
+           t.insert(t.end(), static_cast<std::size_t>(i % 8), Token{'G'});
+           t.push_back(Longest(x));
+         }
+       }},
+      {"longest matches mixed with short ones and literals",
+       [](std::vector<Token>& t, uint64_t& x) {
+         for (int i = 0; i < 300; ++i) {
+           for (uint64_t k = Next(x) % 4; k > 0; --k) {
+             t.push_back(Next(x) % 2 ? ShortCodeLiteral(x) : ShortMatch(x));
+           }
+           t.push_back(Longest(x));
+         }
+       }},
+      {"longest matches and lengths of 258 between 15-bit literals",
+       [](std::vector<Token>& t, uint64_t& x) {
+         for (int i = 0; i < 300; ++i) {
+           t.push_back(LongCodeLiteral(x));
+           Token m = Longest(x);
+           if (i % 3 == 0) {
+             m.sym = 285;
+             m.extra = 0;
+           }
+           t.push_back(m);
+         }
+       }},
+  };
+  std::string window(kWindow, '\0');
+  for (std::size_t k = 0; k < kWindow; ++k) {
+    window[k] = static_cast<char>(k);
+  }
+  for (const auto& c : cases) {
+    for (unsigned lead = 0; lead < 8; ++lead) {
+      for (unsigned tail = 0; tail <= 4; ++tail) {
+        uint64_t x = 0x2545f4914f6cdd1dull + lead * 5 + tail;
+        std::vector<Token> tokens(lead, Token{'G'});
+        c.body(tokens, x);
+        tokens.push_back(Longest(x));
+        for (unsigned i = 0; i < tail; ++i) {
+          tokens.push_back(LongCodeLiteral(x));
+        }
+        const std::string raw = LongCodesBlock(tokens);
+        std::string fault;
+        const std::string want = ZlibInflate(raw, window, fault);
+        ASSERT_EQ(fault, "") << c.name;
+        for (const bool bmi2 : {true, false}) {
+          SCOPED_TRACE(std::string(c.name) + ", lead " + std::to_string(lead) + ", tail " +
+                       std::to_string(tail) + (bmi2 ? "" : ", portable loop"));
+          AllowBmi2(bmi2);
+          const std::vector<uint8_t> bytes = InflateAll<uint8_t>(raw, fault);
+          EXPECT_EQ(fault, "");
+          EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == want);
+          // The far matches copy from the window: markers, resolved to its bytes.
+          const std::vector<uint16_t> marked = InflateAll<uint16_t>(raw, fault);
+          EXPECT_EQ(fault, "");
+          std::string resolved;
+          bool any_marker = false;
+          for (const uint16_t m : marked) {
+            any_marker |= m >= 256;
+            resolved.push_back(static_cast<char>(m < 256 ? m : window[m - 256]));
+          }
+          EXPECT_TRUE(any_marker);
+          EXPECT_TRUE(resolved == want);
+        }
+      }
     }
   }
   AllowBmi2(true);

@@ -176,6 +176,19 @@ std::vector<Sym> InflateAll(const std::string& raw, std::string& fault) {
   return std::vector<Sym>(out.Data() + kWindow, out.Data() + out.Size());
 }
 
+// Marked symbols as bytes, each marker 256 + k byte k of `window`; tells
+// whether there was any marker.
+std::string Resolve(const std::vector<uint16_t>& marked, const std::string& window,
+                    bool& any_marker) {
+  std::string resolved;
+  any_marker = false;
+  for (const uint16_t m : marked) {
+    any_marker |= m >= 256;
+    resolved.push_back(static_cast<char>(m < 256 ? m : window[m - 256]));
+  }
+  return resolved;
+}
+
 TEST(InflateBlocks, EveryTableFormGivesZlibsBytesInBytesAndMarkedSymbols) {
   uint64_t x = 0x9e3779b97f4a7c15ull;
   std::string dict(kWindow, '\0');
@@ -219,12 +232,8 @@ TEST(InflateBlocks, EveryTableFormGivesZlibsBytesInBytesAndMarkedSymbols) {
       // Marked: a marker names a dictionary byte; resolved, they are the text.
       const std::vector<uint16_t> marked = InflateAll<uint16_t>(raw, fault);
       EXPECT_EQ(fault, "");
-      std::string resolved;
       bool any_marker = false;
-      for (const uint16_t m : marked) {
-        any_marker |= m >= 256;
-        resolved.push_back(m < 256 ? static_cast<char>(m) : dict[m - 256]);
-      }
+      const std::string resolved = Resolve(marked, dict, any_marker);
       EXPECT_EQ(any_marker, c.with_dict);
       EXPECT_TRUE(resolved == c.text);
     }
@@ -496,12 +505,8 @@ TEST(InflateBlocks, TheLongestCodesWithTheMostExtraBitsGiveZlibsBytesInBytesAndM
           // The far matches copy from the window: markers, resolved to its bytes.
           const std::vector<uint16_t> marked = InflateAll<uint16_t>(raw, fault);
           EXPECT_EQ(fault, "");
-          std::string resolved;
           bool any_marker = false;
-          for (const uint16_t m : marked) {
-            any_marker |= m >= 256;
-            resolved.push_back(static_cast<char>(m < 256 ? m : window[m - 256]));
-          }
+          const std::string resolved = Resolve(marked, window, any_marker);
           EXPECT_TRUE(any_marker);
           EXPECT_TRUE(resolved == want);
         }

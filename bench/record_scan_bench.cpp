@@ -40,6 +40,15 @@ const auto* Bases(const std::string& rec) {
   return reinterpret_cast<const uint8_t*>(rec.data()) + 1;
 }
 
+// Skips a benchmark of an AVX2 form on a processor without AVX2.
+bool SkippedWithoutAvx2(benchmark::State& state, bool avx2_form) {
+  if (avx2_form && !norva::HasAvx2()) {
+    state.SkipWithError("no AVX2");
+    return true;
+  }
+  return false;
+}
+
 using Contains = bool (*)(const uint8_t*, std::size_t, std::string_view);
 
 bool PlainContains(const uint8_t* bases, std::size_t n, std::string_view term) {
@@ -48,8 +57,7 @@ bool PlainContains(const uint8_t* bases, std::size_t n, std::string_view term) {
 }
 
 void TermTest(benchmark::State& state, Contains contains, std::string_view term) {
-  if (contains == &norva::exact_bases::ContainsAvx2 && !norva::HasAvx2()) {
-    state.SkipWithError("no AVX2");
+  if (SkippedWithoutAvx2(state, contains == &norva::exact_bases::ContainsAvx2)) {
     return;
   }
   const auto& records = Records();
@@ -69,8 +77,7 @@ BENCHMARK_CAPTURE(TermTest, adapter_portable, &norva::exact_bases::ContainsPorta
 BENCHMARK_CAPTURE(TermTest, adapter_avx2, &norva::exact_bases::ContainsAvx2, "AGATCGGAAGAGC");
 
 void Turn(benchmark::State& state, void (*turn)(uint8_t*, std::size_t)) {
-  if (turn == &norva::reverse_complement::Avx2 && !norva::HasAvx2()) {
-    state.SkipWithError("no AVX2");
+  if (SkippedWithoutAvx2(state, turn == &norva::reverse_complement::Avx2)) {
     return;
   }
   std::vector<std::string> records = Records();
@@ -86,8 +93,7 @@ BENCHMARK_CAPTURE(Turn, portable, &norva::reverse_complement::Portable);
 BENCHMARK_CAPTURE(Turn, avx2, &norva::reverse_complement::Avx2);
 
 void Quotes(benchmark::State& state, bool (*needs)(std::string_view)) {
-  if (needs == &norva::csv_quotes::Avx2 && !norva::HasAvx2()) {
-    state.SkipWithError("no AVX2");
+  if (SkippedWithoutAvx2(state, needs == &norva::csv_quotes::Avx2)) {
     return;
   }
   const auto& records = Records();

@@ -293,22 +293,7 @@ template <typename Sym, bool kBmi2>
   // At least 56 bits buffered; past the end, zeros, and a stop once a
   // whole word of them has been read.
   auto refill = [&]() __attribute__((always_inline)) {
-    if (end - p >= 8) [[likely]] {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      buf |= word << count;
-      p += (63 - count) >> 3;
-      count |= 56;
-      return true;
-    }
-    while (count <= 56) {
-      if (p < end) {
-        buf |= static_cast<uint64_t>(*p++) << count;
-      } else {
-        overrun += 8;
-      }
-      count += 8;
-    }
+    RefillBits(p, end, buf, count, overrun);
     return overrun <= 64;
   };
   auto drop = [&](uint32_t e) __attribute__((always_inline)) {

@@ -63,6 +63,30 @@ class SymBuffer {
   std::size_t cap_ = 0;
 };
 
+// Buffers at least 56 bits of the bytes from `p` to `end` into `buf`, which
+// holds `count`; past the end they are zeros, counted in `overrun`. Shared
+// by the bit reader and the decoding loop, which keeps this state in its own
+// locals so that it stays in registers.
+[[gnu::always_inline]] inline void RefillBits(const uint8_t*& p, const uint8_t* end, uint64_t& buf,
+                                              unsigned& count, unsigned& overrun) {
+  if (end - p >= 8) [[likely]] {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    buf |= word << count;
+    p += (63 - count) >> 3;
+    count |= 56;
+    return;
+  }
+  while (count <= 56) {
+    if (p < end) {
+      buf |= static_cast<uint64_t>(*p++) << count;
+    } else {
+      overrun += 8;
+    }
+    count += 8;
+  }
+}
+
 // Bits of an in-memory deflate stream, least significant first. Reading past
 // the end gives zero bits and is told by Overrun().
 class BitReader {
@@ -85,24 +109,7 @@ class BitReader {
   uint64_t SizeBits() const { return static_cast<uint64_t>(end_ - begin_) * 8; }
 
   // At least 56 bits buffered afterwards.
-  void Refill() {
-    if (end_ - p_ >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p_, 8);
-      buf_ |= word << count_;
-      p_ += (63 - count_) >> 3;
-      count_ |= 56;
-      return;
-    }
-    while (count_ <= 56) {
-      if (p_ < end_) {
-        buf_ |= static_cast<uint64_t>(*p_++) << count_;
-      } else {
-        overrun_bits_ += 8;
-      }
-      count_ += 8;
-    }
-  }
+  void Refill() { RefillBits(p_, end_, buf_, count_, overrun_bits_); }
   uint64_t Peek() const { return buf_; }
   unsigned Count() const { return count_; }
   void Drop(unsigned n) {

@@ -508,6 +508,12 @@ TEST(ThreadsSameBytes, ABrokenGzipStreamEndsTheRunAsOnOneThread) {
   isize[isize.size() - 2] ^= 1;
   std::string stopped = raw;
   stopped.insert(stopped.find("\n>", raw.size() / 4) + 1, "\x1a");
+  // Members larger than a decoder chunk, so that the broken one opens a run
+  // of members of its own and none of the run inflates.
+  std::string member = Bgzf(raw, 12000);
+  for (std::size_t k = 0; k < 5; ++k) {
+    member[member.size() / 2 + k * 7] ^= 0x5a;
+  }
   struct Broken {
     const char* name;
     std::string bytes;
@@ -517,6 +523,7 @@ TEST(ThreadsSameBytes, ABrokenGzipStreamEndsTheRunAsOnOneThread) {
       {"cut at two thirds", packed.substr(0, packed.size() * 2 / 3), true},
       {"cut in the trailer", packed.substr(0, packed.size() - 3), true},
       {"five bytes changed", corrupt, true},
+      {"five bytes of a BGZF member changed", member, true},
       {"a wrong CRC", crc, true},
       {"a wrong length", isize, true},
       {"a Ctrl-Z before the cut",

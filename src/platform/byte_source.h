@@ -20,8 +20,9 @@ class ByteSource {
 
   // The next bytes where the source has them in its own memory (a decoder's
   // output), for a reader that would otherwise copy them out: `bytes` stay
-  // valid while `hold` is kept. False when there are none to lend this way:
-  // Read gives what comes next, the end or an error included.
+  // valid while `hold` is kept, and are never empty. False when there are
+  // none to lend this way: Read gives what comes next, the end or an error
+  // included.
   struct View {
     std::string_view bytes;
     std::shared_ptr<const void> hold;

@@ -1137,7 +1137,10 @@ class ParallelGzipSource final : public ByteSource {
     Slot* s = order_.front();
     Wait(s);
     order_.pop_front();
-    pieces_.push_back(Piece{s->out.plain.Data(), s->good_bytes, 0});
+    // A run whose first member is broken has no bytes to give: no piece.
+    if (s->good_bytes > 0) {
+      pieces_.push_back(Piece{s->out.plain.Data(), s->good_bytes, 0});
+    }
     counts_->bgzf_members += s->good;
     held_ = s;
     if (s->good < s->members.size()) {

@@ -397,7 +397,10 @@ void StreamCutter::ReadAhead() {
   for (;;) {
     {
       std::unique_lock<std::mutex> hold(ahead_lock_);
-      ahead_cv_.wait(hold, [&] { return stop_ || ahead_.size() < kAhead; });
+      ahead_cv_.wait(hold, [&] {
+        return stop_ || ahead_.empty() ||
+               (ahead_bytes_ < kAheadBytes && ahead_.size() < kAheadPieces);
+      });
       if (stop_) {
         return;
       }
@@ -411,6 +414,7 @@ void StreamCutter::ReadAhead() {
     const bool last = !a.got || a.error;
     {
       std::lock_guard<std::mutex> hold(ahead_lock_);
+      ahead_bytes_ += a.piece.bytes.size();
       ahead_.push_back(std::move(a));
     }
     ahead_cv_.notify_all();
@@ -430,6 +434,7 @@ bool StreamCutter::NextPiece() {
     ahead_cv_.wait(hold, [&] { return !ahead_.empty(); });
     a = std::move(ahead_.front());
     ahead_.pop_front();
+    ahead_bytes_ -= a.piece.bytes.size();
   }
   ahead_cv_.notify_all();
   piece_ = std::move(a.piece);

@@ -152,8 +152,11 @@ class StreamCutter {
     bool got = false;
     std::exception_ptr error;  // after the piece, if one was got
   };
-  // Pieces read ahead: a decoder's chunk each, mostly.
-  static constexpr std::size_t kAhead = 2;
+  // Read ahead: a decoder's chunks, mostly, of 1-6 MB each. With two, the
+  // cutting waited every few milliseconds for a chunk still being finished
+  // (its window known late), and every worker with it.
+  static constexpr std::size_t kAheadBytes = std::size_t{16} << 20;
+  static constexpr std::size_t kAheadPieces = 8;
   void ReadAhead();
   bool ReadPiece(ByteSource::View& piece, std::exception_ptr& error);
   bool NextPiece();
@@ -174,6 +177,7 @@ class StreamCutter {
   std::mutex ahead_lock_;
   std::condition_variable ahead_cv_;
   std::deque<Ahead> ahead_;
+  std::size_t ahead_bytes_ = 0;
   bool stop_ = false;
   std::thread ahead_thread_;
 };

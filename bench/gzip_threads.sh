@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # gzip input on many threads: the decoder alone (gzip_decode_run, output thrown
 # away) at 1 thread (the one-thread decoder) and 4, 8 and 15, on a gzip -1
-# copy and a bgzip copy of the reads; then `identify` on the plain, gzip and
-# bgzip inputs at 8 threads, interleaved round by round, medians with min-max,
-# and the gzip input's peak memory. Outputs go to /dev/null.
+# copy, a copy at gzip's default level and a bgzip copy of the reads; then
+# `identify` on the plain and the three gzip inputs at 8 threads, interleaved
+# round by round, medians with min-max, and each input's peak memory. Outputs
+# go to /dev/null.
 #   bench/gzip_threads.sh [BUILD_DIR] [READS_FA] [ROUNDS]
-# READS_FA defaults to $TMPDIR/threads-10000000.fa (bench/threads.sh makes it);
-# its .gz and .bgz copies are made beside it when missing.
+# READS_FA defaults to $TMPDIR/threads-10000000.fa (bench/threads.sh makes it
+# and the first two copies); the copies are made beside it when missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 fa=${2:-${TMPDIR:-/tmp}/threads-10000000.fa}
 rounds=${3:-3}
 [ -s "$fa.gz" ] || gzip -1 -c "$fa" >"$fa.gz"
+gz6=${fa%.fa}.6.fa.gz
+[ -s "$gz6" ] || gzip -c "$fa" >"$gz6"
 if [ ! -s "$fa.bgz" ] && command -v bgzip >/dev/null; then
   bgzip -l 1 -@ 4 -c "$fa" >"$fa.bgz"
 fi
-inputs=("$fa" "$fa.gz")
+inputs=("$fa" "$fa.gz" "$gz6")
 [ -s "$fa.bgz" ] && inputs+=("$fa.bgz")
 cat "${inputs[@]}" >/dev/null  # in the page cache
 

@@ -128,11 +128,14 @@ int ThreadCount(int asked) {
   return asked > 0 ? std::min(asked, cores) : cores;
 }
 
-int DecodeThreads(int workers) {
+int DecodeThreads(int workers, int cores) {
   if (workers <= 1) {
     return 1;
   }
-  return std::min(workers, std::max(ThreadCount(0) - workers, workers / 2));
+  if (cores <= 0) {
+    cores = ThreadCount(0);
+  }
+  return std::min(workers, std::max({cores - workers, cores / 2, 1}));
 }
 
 void CopySettings(const RunState& from, RunState& to) {

@@ -45,10 +45,12 @@ constexpr int64_t kProgressStep = 1000;
 // never more than those cores.
 int ThreadCount(int asked);
 
-// The gzip decoder's threads beside `workers` workers: the cores they leave
-// free, but at least half as many as the workers (they share the cores
-// then), and never more than the workers. One worker: the one-thread decoder.
-int DecodeThreads(int workers);
+// The gzip decoder's threads beside `workers` workers on `cores` cores (by
+// default the process's): the cores the workers leave free, but at least
+// half the cores, and never more than the workers. Inflating one gzip stream
+// costs about as much CPU as identifying its reads, so with fewer the
+// workers wait. One worker: the one-thread decoder.
+int DecodeThreads(int workers, int cores = 0);
 
 // The settings of `from` a worker needs beside its own record: run settings,
 // labels and the (read-only) gene tables.

@@ -3,8 +3,8 @@
 # 1, 8 and 15 threads (speed-up against one thread), the same input gzipped at
 # 8 threads (time against plain) with `gzip -1` (the fastest to write, the
 # slowest to read) and with gzip's own default level, and the peak memory at
-# 15 threads. Outputs
-# go to /dev/null, so the disk's write speed and the final sync are not timed.
+# 15 threads. Outputs go to /dev/null, so the disk's write speed and the final
+# sync are not timed.
 # Each figure is the best of ROUNDS runs (3), as other work on the machine only
 # slows a run down; the load average is printed with them, and the user and
 # system time of each best round.

@@ -154,9 +154,10 @@ class StreamCutter {
     bool got = false;
     std::exception_ptr error;  // after the piece, if one was got
   };
-  // Read ahead: a decoder's chunks, mostly, of 1-6 MB each. With two, the
-  // cutting waited every few milliseconds for a chunk still being finished
-  // (its window known late), and every worker with it.
+  // Read ahead: a decoder's chunks, mostly, of 1-6 MB each. A decoder gives
+  // them in bursts (its reading thread also reads, copies and checks the
+  // compressed bytes); with two pieces ahead the cutting waited for it every
+  // few milliseconds, and every worker with it.
   static constexpr std::size_t kAheadBytes = std::size_t{16} << 20;
   static constexpr std::size_t kAheadPieces = 8;
   void ReadAhead();

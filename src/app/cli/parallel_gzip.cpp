@@ -17,6 +17,7 @@
 #include "app/cli/inflate_blocks.h"
 #include "app/cli/input_sources.h"
 #include "app/cli/signals.h"
+#include "app/cli/spare_pool.h"
 #include "platform/io_error.h"
 
 namespace norva::cli {
@@ -523,36 +524,12 @@ class MemberTail final : public ByteSource {
   std::unique_ptr<ByteSource> after_;
 };
 
-// Decoded bytes lent to the reader in place (a chunk's output buffers, or a
-// bridge's bytes) and given back when it lets go of them. Every one given
-// back is kept for the next chunks to decode into: there are never more
-// than were lent at once (the reader's blocks in flight bound that), and
-// freeing and making them anew would only grow the heap.
-class LentBuffers {
- public:
-  struct Lent {
-    SymBuffer<uint16_t> marked;
-    SymBuffer<uint8_t> plain;
-    std::vector<uint8_t> bytes;
-  };
-  std::unique_ptr<Lent> Take() {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (spare_.empty()) {
-      return std::make_unique<Lent>();
-    }
-    std::unique_ptr<Lent> l = std::move(spare_.back());
-    spare_.pop_back();
-    return l;
-  }
-  void GiveBack(Lent* l) {
-    std::unique_ptr<Lent> own(l);
-    std::lock_guard<std::mutex> lock(mu_);
-    spare_.push_back(std::move(own));
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::unique_ptr<Lent>> spare_;
+// Decoded bytes lent to the reader in place: a chunk's output buffers, or a
+// bridge's bytes.
+struct Lent {
+  SymBuffer<uint16_t> marked;
+  SymBuffer<uint8_t> plain;
+  std::vector<uint8_t> bytes;
 };
 
 class ParallelGzipSource final : public ByteSource {
@@ -753,14 +730,14 @@ class ParallelGzipSource final : public ByteSource {
 
   // Hands the buffers the pieces lie in to whoever holds the result.
   std::shared_ptr<const void> Lend() {
-    std::unique_ptr<LentBuffers::Lent> l = lent_->Take();
+    std::shared_ptr<Lent> l = lent_->Take();
     if (held_ != nullptr) {
       l->marked.Swap(held_->out.marked);
       l->plain.Swap(held_->out.plain);
     } else {
       l->bytes.swap(held_step_.bytes);
     }
-    return {l.release(), [pool = lent_](LentBuffers::Lent* p) { pool->GiveBack(p); }};
+    return l;
   }
 
   void Advance() {
@@ -1173,7 +1150,7 @@ class ParallelGzipSource final : public ByteSource {
   std::size_t piece_ = 0;
   Slot* held_ = nullptr;  // its bytes are the pieces being read
   Step held_step_{Step::Kind::kBridge};
-  std::shared_ptr<LentBuffers> lent_ = std::make_shared<LentBuffers>();
+  std::shared_ptr<SparePool<Lent>> lent_ = std::make_shared<SparePool<Lent>>();
   std::shared_ptr<const void> lent_hold_;  // the pieces' buffers, once lent
   std::unique_ptr<ByteSource> after_;
   uint64_t member_ = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/cli/spare_pool.h"
 #include "platform/byte_source.h"
 #include "platform/io_error.h"
 #include "platform/signal_free_thread.h"
@@ -334,42 +335,11 @@ std::string_view ReadRange(RecordBlock& block, const PlainFile& file, const Inpu
   return {};
 }
 
-}  // namespace norva::cli
-
-namespace norva::cli {
-
-// Buffers for the bytes a source cannot lend, each back in the pool once
-// the last block that views it is written.
-class CopyBuffers : public std::enable_shared_from_this<CopyBuffers> {
- public:
-  std::shared_ptr<ByteBuffer> Take() {
-    std::unique_ptr<ByteBuffer> b;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (!spare_.empty()) {
-        b = std::move(spare_.back());
-        spare_.pop_back();
-      }
-    }
-    if (!b) {
-      b = std::make_unique<ByteBuffer>();
-    }
-    return {b.release(), [pool = shared_from_this()](ByteBuffer* p) { pool->GiveBack(p); }};
-  }
-
- private:
-  void GiveBack(ByteBuffer* b) {
-    std::unique_ptr<ByteBuffer> own(b);
-    std::lock_guard<std::mutex> hold(lock_);
-    spare_.push_back(std::move(own));
-  }
-  std::mutex lock_;
-  std::vector<std::unique_ptr<ByteBuffer>> spare_;
-};
-
 StreamCutter::StreamCutter(InputFile& in, std::string_view first_header, std::size_t range,
                            bool read_ahead)
-    : in_(in), range_(std::max<std::size_t>(1, range)), copies_(std::make_shared<CopyBuffers>()) {
+    : in_(in),
+      range_(std::max<std::size_t>(1, range)),
+      copies_(std::make_shared<SparePool<ByteBuffer>>()) {
   // As BlockCutter: the header priming took, then what follows it.
   carry_.Resize(first_header.size() + 1);
   std::memcpy(carry_.Data(), first_header.data(), first_header.size());

@@ -137,7 +137,8 @@ class BlockCutter {
 // whose reads never wait long: not a pipe), a thread of its own reads the
 // next pieces while the last are cut, so that a decoder is never kept
 // waiting for the pipeline to ask.
-class CopyBuffers;
+template <class T>
+class SparePool;
 class StreamCutter {
  public:
   StreamCutter(InputFile& in, std::string_view first_header, std::size_t range,
@@ -175,8 +176,8 @@ class StreamCutter {
   std::size_t next_ = 0;         // where its next range begins
   bool line_end_before_ = true;  // the byte before the piece ends a line
   bool done_ = false;
-  std::exception_ptr error_;  // to hand on once the bytes before it are out
-  std::shared_ptr<CopyBuffers> copies_;
+  std::exception_ptr error_;                       // to hand on once the bytes before it are out
+  std::shared_ptr<SparePool<ByteBuffer>> copies_;  // for the bytes a source cannot lend
   std::mutex ahead_lock_;
   std::condition_variable ahead_cv_;
   std::deque<Ahead> ahead_;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/gzip_member.h"
+
 namespace norva::cli::inflate {
 namespace {
 
@@ -25,25 +27,7 @@ uint64_t Next(uint64_t& x) {
   return x;
 }
 
-// Raw deflate of `text` by zlib, optionally with a preset dictionary.
-std::string RawDeflate(const std::string& text, int level, int strategy = Z_DEFAULT_STRATEGY,
-                       const std::string& dict = "") {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 9, strategy);
-  if (!dict.empty()) {
-    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()),
-                         static_cast<uInt>(dict.size()));
-  }
-  std::string out(deflateBound(&z, text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using test::RawDeflate;
 
 // Reads of a few templates with changes: short codes, matches far back.
 std::string Reads(std::size_t bytes, uint64_t x) {

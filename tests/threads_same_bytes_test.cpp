@@ -413,16 +413,7 @@ std::string Bgzf(const std::string& text, std::size_t per) {
   };
   for (std::size_t at = 0; at < text.size(); at += per) {
     const std::string part = text.substr(at, per);
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string packed(deflateBound(&z, part.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-    z.avail_in = static_cast<uInt>(part.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = static_cast<uInt>(packed.size());
-    deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
+    const std::string packed = test::RawDeflate(part, 6, Z_DEFAULT_STRATEGY, "", 8);
     out += std::string("\x1f\x8b\x08\x04\0\0\0\0\0\xff\x06\0BC\x02\0", 16);
     le(static_cast<uint32_t>(18 + packed.size() + 8 - 1), 2);
     out += packed;

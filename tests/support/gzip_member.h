@@ -33,4 +33,26 @@ inline std::string GzipMember(const std::string& text, int level = 6,
   return out;
 }
 
+// Raw deflate of `text` (no gzip header or trailer), optionally with a preset
+// dictionary.
+inline std::string RawDeflate(const std::string& text, int level = 6,
+                              int strategy = Z_DEFAULT_STRATEGY, const std::string& dict = "",
+                              int mem_level = 9) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, mem_level, strategy);
+  if (!dict.empty()) {
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()),
+                         static_cast<uInt>(dict.size()));
+  }
+  std::string out(deflateBound(&z, text.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 }  // namespace norva::test
